@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vamo::platform {
 
@@ -26,10 +29,24 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // With poisoning on, a library that is really unloaded leaves its former address range mapped
+    // inaccessible, so that anything still pointing into its code or static data (a string, a font
+    // family, a function) faults at its first use instead of reading whatever a later library put there.
+    // A diagnostic for tests and support; off by default.
+    static void setPoisonOnUnload(bool poison);
+
 private:
-    DynamicLibrary(void* handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+    struct Range {
+        std::uintptr_t start = 0;
+        std::size_t length = 0;
+    };
+    DynamicLibrary(void* handle, std::filesystem::path path, std::vector<Range> ranges)
+        : handle_(handle),
+          path_(std::move(path)),
+          ranges_(std::move(ranges)) {}
     void* handle_;
     std::filesystem::path path_;
+    std::vector<Range> ranges_; // the loaded segments, kept only while poisoning is on
 };
 
 // The address of a symbol exported by the running program itself (for example a host callback), or null.

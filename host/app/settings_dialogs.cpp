@@ -1,8 +1,8 @@
 #include "host/app/settings_dialogs.h"
 
 #include "host/app/core/settings_forms.h"
-#include "host/app/qt_text.h"
 #include "host/settings/single_settings.h"
+#include "platform/ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +18,10 @@
 namespace vamo::host {
 
 namespace {
+
+using platform::qt;
+using platform::qtList;
+using platform::utf8;
 
 QComboBox* list(const std::vector<std::string>& items, bool editable, const char* name) {
     auto* box = new QComboBox;

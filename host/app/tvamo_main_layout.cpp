@@ -4,8 +4,8 @@
 #include "host/app/core/server_link.h"
 #include "host/app/core/window_layout.h"
 #include "host/app/load_chart.h"
-#include "host/app/qt_text.h"
 #include "host/app/tvamo_main.h"
+#include "platform/ui/qt_text.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 using namespace vamo;
-using vamo::host::qt;
+using vamo::platform::qt;
 
 namespace {
 
@@ -175,7 +175,8 @@ void Tvamo_main::buildToolBar() {
         QAction* action = methodMenu_->addAction(qt(table[static_cast<std::size_t>(i)].caption));
         action->setObjectName(qt(table[static_cast<std::size_t>(i)].menuItem));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, i] { chooseMethod(i); });
+        connect(action, &QAction::triggered, this,
+                [this, i] { whenPluginIdle([this, i] { chooseMethod(i); }); });
         methodActions_.push_back(action);
     }
     // The window definition ticks item 2; start-up chooses method 0, which unticks it.

@@ -1,5 +1,7 @@
 #include "platform/ui/qt_dialogs.h"
 
+#include "platform/ui/qt_text.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -7,11 +9,7 @@ namespace vamo::platform {
 
 namespace {
 
-QString toQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QMessageBox::Icon toQt(DialogIcon icon) {
+QMessageBox::Icon iconOf(DialogIcon icon) {
     switch (icon) {
     case DialogIcon::Information:
         return QMessageBox::Information;
@@ -31,7 +29,7 @@ QMessageBox::Icon toQt(DialogIcon icon) {
 
 DialogAnswer QtDialogs::message(std::string_view text, std::string_view caption, DialogButtons buttons,
                                 DialogIcon icon) {
-    QMessageBox box(toQt(icon), toQt(caption), toQt(text),
+    QMessageBox box(iconOf(icon), qt(caption), qt(text),
                     buttons == DialogButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     owner());
     const int answer = box.exec();
@@ -50,9 +48,9 @@ DialogAnswer QtDialogs::message(std::string_view text, std::string_view caption,
 std::optional<std::string> QtDialogs::input(std::string_view caption, std::string_view prompt,
                                             std::string_view initial) {
     QInputDialog dialog(owner());
-    dialog.setWindowTitle(toQt(caption));
-    dialog.setLabelText(toQt(prompt));
-    dialog.setTextValue(toQt(initial));
+    dialog.setWindowTitle(qt(caption));
+    dialog.setLabelText(qt(prompt));
+    dialog.setTextValue(qt(initial));
     dialog.setInputMode(QInputDialog::TextInput);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
@@ -61,7 +59,7 @@ std::optional<std::string> QtDialogs::input(std::string_view caption, std::strin
 }
 
 void QtDialogs::error(std::string_view text) {
-    QMessageBox box(QMessageBox::Critical, toQt(errorDialogCaption), toQt(text), QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::Critical, qt(errorDialogCaption), qt(text), QMessageBox::Ok, owner());
     box.exec();
 }
 

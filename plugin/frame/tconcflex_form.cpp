@@ -1,5 +1,6 @@
 #include "plugin/frame/tconcflex_form.h"
 
+#include "platform/ui/qt_text.h"
 #include "plugin/frame/export_guard.h"
 #include "plugin/frame/host_window.h"
 
@@ -29,22 +30,16 @@ constexpr int kMargin = 4;
 constexpr int kFirstColumnWidth = 85;
 constexpr int kNoMaxLength = 32767; // QLineEdit's own "no limit"
 
-QString toQt(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using vamo::platform::qt;
+using vamo::platform::qtList;
 
-QStringList toQt(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const auto& item : items) {
-        list.append(toQt(item));
-    }
-    return list;
-}
+// The title's families, first choice first. Qt's font cache keeps the families of every font it was
+// asked for, beyond the life of this library, so they are handed over as owned copies (qtList).
+const std::vector<std::string> kTitleFamilies{"楷体_GB2312", "KaiTi", "AR PL UKai CN", "Noto Sans CJK SC"};
 
 QFont titleFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN"),
-                      QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(qtList(kTitleFamilies));
     font.setPixelSize(24);
     return font;
 }
@@ -57,7 +52,7 @@ Tconcflex_form::Tconcflex_form(vamo::plugin::PanelModel& model, vamo::plugin::Ho
       model_(model),
       hostEdges_(hostEdges),
       dialogs_(dialogs) {
-    setObjectName(QStringLiteral("concflex_form"));
+    setObjectName(qt("concflex_form"));
     const auto& layout = model_.method().layout;
     setFixedSize(layout.width, layout.height);
     buildTitle();
@@ -75,8 +70,8 @@ Tconcflex_form::~Tconcflex_form() {
 }
 
 void Tconcflex_form::buildTitle() {
-    title_ = new QLabel(toQt(model_.method().title), this);
-    title_->setObjectName(QStringLiteral("StaticText_modal"));
+    title_ = new QLabel(qt(model_.method().title), this);
+    title_->setObjectName(qt("StaticText_modal"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setFont(titleFont());
     title_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -88,7 +83,7 @@ void Tconcflex_form::buildTitle() {
 
 void Tconcflex_form::buildGrid() {
     grid_ = new QTableWidget(this);
-    grid_->setObjectName(QStringLiteral("StringGrid1"));
+    grid_->setObjectName(qt("StringGrid1"));
     grid_->setColumnCount(vamo::plugin::ResultGrid::kColumns);
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
@@ -108,14 +103,14 @@ void Tconcflex_form::buildGrid() {
 
 void Tconcflex_form::buildFields() {
     group_ = new QGroupBox(this);
-    group_->setObjectName(QStringLiteral("GroupBox1"));
+    group_->setObjectName(qt("GroupBox1"));
     auto* rows = new QGridLayout(group_);
     rows->setContentsMargins(6, 12, 6, 6);
     rows->setVerticalSpacing(4);
     int row = 0;
     for (const FieldSpec& spec : model_.method().fields) {
         FieldWidgets& widgets = widgetsOf(spec.id);
-        widgets.caption = new QLabel(toQt(spec.caption), group_);
+        widgets.caption = new QLabel(qt(spec.caption), group_);
         widgets.caption->setObjectName(QString::fromLatin1(vamo::plugin::captionObjectName(spec.id)));
         widgets.control = makeControl(spec, widgets);
         widgets.control->setObjectName(QString::fromLatin1(vamo::plugin::objectName(spec.id)));
@@ -163,7 +158,7 @@ QWidget* Tconcflex_form::makeControl(const FieldSpec& spec, FieldWidgets& widget
 }
 
 void Tconcflex_form::operatorChanged(FieldId id, const QString& text) {
-    vamo::plugin::guardedCall(dialogs_, [&] { model_.operatorChanged(id, text.toStdString()); });
+    vamo::plugin::guardedCall(dialogs_, [&] { model_.operatorChanged(id, vamo::platform::utf8(text)); });
 }
 
 bool Tconcflex_form::filterKey(FieldId id, QEvent* event) {
@@ -222,10 +217,10 @@ void Tconcflex_form::fieldChanged(FieldId id) {
         return;
     }
     const vamo::plugin::FieldState& state = model_.field(id);
-    const QString text = toQt(state.text);
+    const QString text = qt(state.text);
     const QSignalBlocker blocker(widgets.control);
     if (widgets.list != nullptr) {
-        const QStringList items = toQt(state.items);
+        const QStringList items = qtList(state.items);
         QStringList shown;
         for (int i = 0; i < widgets.list->count(); ++i) {
             shown.append(widgets.list->itemText(i));
@@ -259,7 +254,7 @@ void Tconcflex_form::gridChanged() {
     const QBrush fixedBackground = palette().button();
     for (int row = 0; row < cells.rowCount(); ++row) {
         for (int column = 0; column < vamo::plugin::ResultGrid::kColumns; ++column) {
-            auto* item = new QTableWidgetItem(toQt(cells.cell(column, row)));
+            auto* item = new QTableWidgetItem(qt(cells.cell(column, row)));
             item->setFlags(Qt::ItemIsEnabled);
             if (row == 0 || column == 0) {
                 item->setBackground(fixedBackground); // the fixed row and column

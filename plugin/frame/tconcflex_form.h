@@ -16,9 +16,10 @@ class QTableWidget;
 
 // The parameter panel: a thin view over the panel model. Every operator change runs the model's
 // handler; every model change is shown here without running a handler again.
+// It has no Q_OBJECT on purpose: Qt may keep a class's metaobject and meta-type beyond the life of the
+// object, and this class's code and static data go with the plug-in library. It has no signals or slots
+// of its own; its connections are functors bound to this object's life.
 class Tconcflex_form : public QWidget, private vamo::plugin::PanelObserver {
-    Q_OBJECT
-
 public:
     Tconcflex_form(vamo::plugin::PanelModel& model, vamo::plugin::HostEdges& hostEdges,
                    vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);

@@ -193,7 +193,8 @@ TEST_F(PluginExports, ModalShowShowsThePanelWithItsNamedControls) {
     modalShow();
     QWidget* form = panel();
     ASSERT_NE(form, nullptr);
-    EXPECT_STREQ(form->metaObject()->className(), "Tconcflex_form");
+    // A plug-in class has no metaobject of its own that Qt could keep after the library is unloaded.
+    EXPECT_STREQ(form->metaObject()->className(), "QWidget");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(272, 1024));

@@ -1,5 +1,6 @@
 // The host's method table and binding with the real plug-in libraries of the station folder.
 #include "host/app/core/method_table.h"
+#include "platform/dynamic_library.h"
 #include "platform/ini_file.h"
 #include "window_fixture.h"
 
@@ -17,7 +18,7 @@ struct BindingTest : WindowTest {
         station.linkBuiltPlugins();
         makeWindow();
         EXPECT_TRUE(window->create());
-        window->show();
+        showAtStationSize();
         return *window;
     }
     QWidget* dockedPanel() const { return window->panelArea()->findChild<QWidget*>("concflex_form"); }
@@ -95,6 +96,26 @@ TEST_F(BindingTest, StartUpTakesTheLoadSpeedFromThePlugin) {
     startedWithRealPlugins();
     EXPECT_FLOAT_EQ(window->run().speedTarget(), 6.75f) << "0.3 MPa/s on 150*150*150";
     EXPECT_TRUE(control<QPushButton>("test_start_b")->isEnabled());
+}
+
+// Nothing of an unloaded plug-in may stay in Qt: with the unloaded libraries' address ranges made
+// inaccessible, every later paint and font lookup faults if Qt kept a string, a font family or a
+// metaobject of a plug-in.
+TEST_F(BindingTest, ChangingMethodsLeavesNothingOfAnUnloadedPluginInQt) {
+    platform::DynamicLibrary::setPoisonOnUnload(true);
+    startedWithRealPlugins();
+    const std::vector<int> delivered{0, 1, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15};
+    for (int round = 0; round < 2; ++round) {
+        for (int entry : delivered) {
+            window->chooseMethod(entry);
+            ASSERT_NE(dockedPanel(), nullptr) << entry;
+            window->grab(); // paints every label, the panel title with its font included
+        }
+    }
+    window->chooseMethod(1);
+    window->chooseMethod(4);
+    window->grab();
+    platform::DynamicLibrary::setPoisonOnUnload(false);
 }
 
 TEST_F(BindingTest, OpeningTheMethodMenuAbandonsAnArmedRun) {

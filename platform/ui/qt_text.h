@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::host {
+// The one way from our UTF-8 texts to Qt's and back. A QString made here always owns a copy of its
+// characters: a plug-in library may be unloaded while Qt still holds a string it was given (a font's
+// family in the font cache, an object name), so no Qt text may point at a library's static data
+// (QStringLiteral does).
+namespace vamo::platform {
 
 inline QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -25,4 +29,4 @@ inline QStringList qtList(const std::vector<std::string>& items) {
     return list;
 }
 
-} // namespace vamo::host
+} // namespace vamo::platform
