@@ -40,12 +40,16 @@ struct QuietPlugin : vamo::host::RunPlugin {
     std::optional<int> endOne(int, float) override { return 0; }
     bool endAll(int) override { return true; }
     void rebind() override {}
+    bool busy() const override { return false; }
+    void hold() override {}
+    void release() override {}
 };
 
 struct QuietPanel : vamo::host::RunPanel {
     void setStartEnabled(bool) override {}
     bool startEnabled() const override { return false; }
     void enableStartAfter(std::chrono::milliseconds) override {}
+    void enableSecondTimer() override {}
     bool autoStartTicked() const override { return false; }
     void enableAfterSpecimen() override {}
     void setStatus(int, std::string_view) override {}

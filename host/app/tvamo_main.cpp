@@ -6,11 +6,11 @@
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/load_chart.h"
-#include "host/app/qt_text.h"
 #include "host/controller/serial_settings.h"
 #include "host/records/user_store.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
+#include "platform/ui/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +29,8 @@
 #include <iostream>
 
 using namespace vamo;
-using vamo::host::qt;
-using vamo::host::utf8;
+using vamo::platform::qt;
+using vamo::platform::utf8;
 
 namespace {
 
@@ -71,6 +71,14 @@ Tvamo_main::Tvamo_main(Environment environment)
         live_, binding_, curve_, *chart_, static_cast<host::RunPanel&>(*this),
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
+    // Commands that waited for a running export go on from the event loop, not from inside the export's
+    // caller.
+    binding_.setIdleListener([this] {
+        if (!deferred_.empty()) {
+            QTimer::singleShot(0, this, &Tvamo_main::runDeferredCommands);
+        }
+    });
+    binding_.setPanelCleanup([this] { freePanelArea(); });
     live_.setListener([this](controller::FrameType) { refreshDisplays(); });
     timer1_.setSingleShot(true);
     timer2_.setSingleShot(true);
@@ -103,6 +111,9 @@ bool Tvamo_main::create() {
         endProgram();
         return false;
     }
+    // The window is up before any step that can wait for the operator (port errors, the upload
+    // program's message), so that every box of those steps has the station behind it.
+    showMaximized();
 
     autoStart_->setChecked(true);
     chart_->spareSeries()->setVisible(false);
@@ -111,6 +122,9 @@ bool Tvamo_main::create() {
     run().abandonRun();
 
     chooseMethod(0);
+    // Until start-up has run its last step, nothing enters the plug-in by itself: a specimen loaded while
+    // a start-up box is open starts when the box has been answered.
+    const host::PluginHold startingUp(binding_);
 
     if (!openPortAtStartUp()) {
         return false;
@@ -323,20 +337,41 @@ void Tvamo_main::onTimer2() {
     }
 }
 
+void Tvamo_main::whenPluginIdle(std::function<void()> command) {
+    if (binding_.busy()) {
+        deferred_.push_back(std::move(command));
+        return;
+    }
+    command();
+}
+
+void Tvamo_main::runDeferredCommands() {
+    while (!deferred_.empty() && !binding_.busy()) {
+        auto command = std::move(deferred_.front());
+        deferred_.pop_front();
+        command();
+    }
+}
+
+void Tvamo_main::freePanelArea() {
+    // Whatever the plug-in left in the panel area goes while its code is still loaded, and so do
+    // objects it handed to deleteLater.
+    for (QWidget* child : panel1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void Tvamo_main::onStart() {
-    handled([&] {
-        if (run().start(now()) && !timer2_.isActive()) {
-            timer2_.start(secondMilliseconds);
-        }
-    });
+    whenPluginIdle([this] { handled([&] { run().start(now()); }); });
 }
 
 void Tvamo_main::onStop() {
-    handled([&] { run().stop(); });
+    whenPluginIdle([this] { handled([&] { run().stop(); }); });
 }
 
 void Tvamo_main::onEndGroup() {
-    handled([&] { run().endGroup(); });
+    whenPluginIdle([this] { handled([&] { run().endGroup(); }); });
 }
 
 void Tvamo_main::onLogout() {
@@ -370,16 +405,18 @@ void Tvamo_main::onUserManagement() {
 }
 
 void Tvamo_main::onParameterSettings() {
-    handled([&] {
-        if (binding_.loaded()) {
-            if (const auto speed = binding_.speed()) {
-                run().setSpeedTarget(host::toThreeDecimals(*speed));
+    whenPluginIdle([this] {
+        handled([&] {
+            if (binding_.loaded()) {
+                if (const auto speed = binding_.speed()) {
+                    run().setSpeedTarget(host::toThreeDecimals(*speed));
+                }
             }
-        }
-        if (env_.forms.parameterSettings()) {
-            run().applySettings(settings::load_sys_set(settingsFile_));
-        }
-        repaint();
+            if (env_.forms.parameterSettings()) {
+                run().applySettings(settings::load_sys_set(settingsFile_));
+            }
+            repaint();
+        });
     });
 }
 
@@ -428,6 +465,12 @@ void Tvamo_main::setStartEnabled(bool enabled) {
 
 bool Tvamo_main::startEnabled() const {
     return startButton_->isEnabled();
+}
+
+void Tvamo_main::enableSecondTimer() {
+    if (!timer2_.isActive()) {
+        timer2_.start(secondMilliseconds);
+    }
 }
 
 void Tvamo_main::enableStartAfter(std::chrono::milliseconds delay) {

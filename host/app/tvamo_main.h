@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cfenv>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,7 @@ private:
     void setStartEnabled(bool enabled) override;
     bool startEnabled() const override;
     void enableStartAfter(std::chrono::milliseconds delay) override;
+    void enableSecondTimer() override;
     bool autoStartTicked() const override;
     void enableAfterSpecimen() override;
     void setStatus(int panel, std::string_view text) override;
@@ -115,6 +117,12 @@ private:
     void applyRights();
     void repaint();
     void bindTickedMethods();
+    // Runs `command` now, or once the plug-in's running export has returned (timers and nested event
+    // loops must not enter the plug-in twice).
+    void whenPluginIdle(std::function<void()> command);
+    void runDeferredCommands();
+    // Frees the plug-in's panel and anything else it left in Panel1 before its library is unloaded.
+    void freePanelArea();
     void endProgram();
 
     void onStart();
@@ -173,6 +181,7 @@ private:
     std::array<QLabel*, 5> statusPanels_{};
     QMenu* methodMenu_ = nullptr;
     std::vector<QAction*> methodActions_;
+    std::deque<std::function<void()>> deferred_;
     QMenu* systemMenu_ = nullptr;
     QAction* advancedAction_ = nullptr;
     QAction* userAction_ = nullptr;

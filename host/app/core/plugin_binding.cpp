@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <stdexcept>
 
 namespace vamo::host {
 
@@ -28,6 +29,36 @@ float PluginBinding::lowerYieldConstant() {
 
 PluginBinding::~PluginBinding() = default;
 
+class PluginBinding::ExportCall {
+public:
+    ExportCall(PluginBinding& binding, const char* name) : binding_(binding), hold_(binding) {
+        if (binding_.exportRunning_) {
+            throw std::logic_error(std::string("the plug-in export ") + name
+                                   + " was called while another export is running");
+        }
+        binding_.exportRunning_ = true;
+    }
+    ~ExportCall() { binding_.exportRunning_ = false; }
+    ExportCall(const ExportCall&) = delete;
+    ExportCall& operator=(const ExportCall&) = delete;
+
+private:
+    PluginBinding& binding_;
+    PluginHold hold_;
+};
+
+void PluginBinding::release() {
+    if (holds_ > 0 && --holds_ == 0 && idle_) {
+        idle_();
+    }
+}
+
+void PluginBinding::refuseWhileBusy(const char* what) const {
+    if (busy()) {
+        throw std::logic_error(std::string("cannot ") + what + " while a plug-in export is running");
+    }
+}
+
 void PluginBinding::reportUnavailable() {
     dialogs_.message(unavailableText, unavailableText);
 }
@@ -44,16 +75,22 @@ void PluginBinding::unload(bool callModalclose) {
     if (!library_) {
         return;
     }
+    refuseWhileBusy("unload the plug-in");
     if (callModalclose) {
         if (auto* modalclose = library_->function<ModalcloseFunction>("Modalclose")) {
+            const ExportCall running(*this, "Modalclose");
             modalclose();
         }
+    }
+    if (panelCleanup_) {
+        panelCleanup_();
     }
     library_.reset();
     panelShown_ = false;
 }
 
 bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
+    refuseWhileBusy("bind a plug-in");
     unload(true);
     library_ = platform::DynamicLibrary::load(dllFolder_ / (pluginName + platform::librarySuffix()));
     ModalShowFunction* modalShow = nullptr;
@@ -66,7 +103,10 @@ bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
         reportUnavailable();
         return false;
     }
-    modalShow(panelParent);
+    {
+        const ExportCall running(*this, "ModalShow");
+        modalShow(panelParent);
+    }
     panelShown_ = true;
     return true;
 }
@@ -84,6 +124,7 @@ std::optional<float> PluginBinding::speed() {
     if (getsp == nullptr) {
         return std::nullopt;
     }
+    const ExportCall running(*this, "dll_test_getsp");
     return getsp(0);
 }
 
@@ -93,6 +134,7 @@ std::optional<float> PluginBinding::start(std::string_view tester) {
         return std::nullopt;
     }
     const std::u16string name = platform::utf8ToUtf16(tester);
+    const ExportCall running(*this, "dll_test_start");
     return startExport(0, name.c_str());
 }
 
@@ -101,6 +143,7 @@ bool PluginBinding::stop() {
     if (stopExport == nullptr) {
         return false;
     }
+    const ExportCall running(*this, "dll_test_stop");
     stopExport(0);
     return true;
 }
@@ -110,6 +153,7 @@ std::optional<int> PluginBinding::endOne(int uploadFlag, float peakForce) {
     if (endOneExport == nullptr) {
         return std::nullopt;
     }
+    const ExportCall running(*this, "dll_test_endone");
     return endOneExport(uploadFlag, peakForce, testTime, lowerYieldConstant(), gaugeConstant, curveFileName,
                         curveTableName);
 }
@@ -119,7 +163,10 @@ bool PluginBinding::endAll(int uploadFlag) {
     if (endAllExport == nullptr) {
         return false;
     }
-    endAllExport(uploadFlag);
+    {
+        const ExportCall running(*this, "dll_test_endall");
+        endAllExport(uploadFlag);
+    }
     return true;
 }
 

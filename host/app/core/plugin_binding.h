@@ -14,6 +14,12 @@ namespace vamo::host {
 
 // The loaded test-method plug-in. Every export is resolved by name when it is needed; a missing library
 // or export is reported with "功能无效" (text and caption) and never ends the program.
+//
+// One export at a time: an export called while another is on the stack is refused with an error, and
+// binding or unloading is refused while the plug-in is busy (an export running, or a step that calls one
+// holding it). Whatever would enter the plug-in checks busy() and waits for the idle listener.
+// Unloading is total: before the library goes, the panel hook frees whatever the plug-in left in the
+// host's panel area.
 class PluginBinding : public RunPlugin {
 public:
     PluginBinding(std::filesystem::path dllFolder, platform::Dialogs& dialogs)
@@ -24,7 +30,7 @@ public:
     // Calls Modalclose of the loaded plug-in (if it has one), unloads it, loads `pluginName` from the dll
     // folder and shows its panel in `panelParent`. True when a panel was shown.
     bool bind(const std::string& pluginName, void* panelParent);
-    // Unloads without calling Modalclose (printing does this).
+    // Unloads without calling Modalclose (printing does this): the panel is freed without saving.
     void unloadWithoutClose();
     // Modalclose and unload (shutdown).
     void closeAndUnload();
@@ -41,8 +47,17 @@ public:
     bool endAll(int uploadFlag) override;
     void rebind() override;
 
+    bool busy() const override { return holds_ > 0; }
+    void hold() override { ++holds_; }
+    void release() override;
+
     // Binds the ticked method again; set by the main window.
     void setRebind(std::function<void()> rebind) { rebind_ = std::move(rebind); }
+    // Called whenever the plug-in becomes free (busy() turns false).
+    void setIdleListener(std::function<void()> listener) { idle_ = std::move(listener); }
+    // Frees what the plug-in made in the host's panel area; called before every unload, while the
+    // library's code is still there.
+    void setPanelCleanup(std::function<void()> cleanup) { panelCleanup_ = std::move(cleanup); }
 
     // The three constant singles and the curve names the host hands to dll_test_endone.
     static constexpr float testTime = 0.0f;
@@ -55,12 +70,19 @@ private:
     // The export `name`, or null after showing "功能无效".
     void* resolve(const char* name);
     void unload(bool callModalclose);
+    void refuseWhileBusy(const char* what) const;
+    // Marks an export as running for its call; refuses one called while another runs.
+    class ExportCall;
 
     std::filesystem::path dllFolder_;
     platform::Dialogs& dialogs_;
     std::unique_ptr<platform::DynamicLibrary> library_;
     bool panelShown_ = false;
+    int holds_ = 0;
+    bool exportRunning_ = false;
     std::function<void()> rebind_;
+    std::function<void()> idle_;
+    std::function<void()> panelCleanup_;
 };
 
 } // namespace vamo::host

@@ -81,6 +81,7 @@ void RunControl::guarded(Step&& step) {
 }
 
 bool RunControl::start(RunClock::time_point now) {
+    const PluginHold starting(plugin_);
     // A missing plug-in or export is reported by the binding and gives no answer.
     const auto answer = plugin_.start(panel_.operatorName());
     if (!answer) {
@@ -114,6 +115,7 @@ bool RunControl::start(RunClock::time_point now) {
     panel_.processEvents();
     clockStart_ = now;
     chart_.addCurvePoint(0.0, 0.0);
+    panel_.enableSecondTimer();
     panel_.setStatus(statusSystem, systemStateLoading);
     return true;
 }
@@ -136,7 +138,9 @@ bool RunControl::tick(RunClock::time_point now) {
     watchdog.increment();
 
     const float force = live_.values().force;
-    if (force > settings_.startThreshold && panel_.startEnabled() && panel_.autoStartTicked()) {
+    // A start waits while the plug-in is busy (a box of the last specimen's completion still open).
+    if (force > settings_.startThreshold && panel_.startEnabled() && panel_.autoStartTicked()
+        && !plugin_.busy()) {
         guarded([&] { start(now); });
         clockStart_ = now - autoStartLead;
     }
@@ -212,6 +216,9 @@ bool RunControl::second(RunClock::time_point now) {
         panel_.refreshUploadLabel();
     }
     if (state == run_state::finished) {
+        if (plugin_.busy()) {
+            return true; // completed in a later second, once the running export has returned
+        }
         secondsCounter_ = 0;
         setRunFlag(0.0f);
         guarded([&] { completeSpecimen(now); });
@@ -244,13 +251,14 @@ void RunControl::completeSpecimen(RunClock::time_point now) {
         plugin_.reportUnavailable();
         return;
     }
+    const PluginHold completing(plugin_);
     setRunFlag(0.0f);
     setRunState(run_state::idle);
     auto& values = live_.values();
     const float peak = values.peakForce;
     chart_.addPeakMark(peakTimeMs_ / 1000.0f, peak,
                        "最大力 " + platform::formatFixed(peak, live_.inputs().forceDecimals) + "kN");
-    chart_.saveImages();
+    saveChartImages();
     panel_.enableAfterSpecimen();
     panel_.processEvents();
     if (const auto result = plugin_.endOne(uploadFlag(), peak)) {
@@ -263,7 +271,22 @@ void RunControl::completeSpecimen(RunClock::time_point now) {
     }
 }
 
+void RunControl::saveChartImages() {
+    // The images serve the upload program; a folder that cannot take them must not cost the specimen.
+    // The error is shown when it first occurs, not after every specimen.
+    try {
+        chart_.saveImages();
+        imageError_.clear();
+    } catch (const std::exception& error) {
+        if (imageError_ != error.what()) {
+            imageError_ = error.what();
+            panel_.showError(imageError_);
+        }
+    }
+}
+
 void RunControl::stop() {
+    const PluginHold stopping(plugin_);
     live_.watchdog().reset();
     panel_.setStartEnabled(false);
     panel_.processEvents();
@@ -282,7 +305,12 @@ void RunControl::stop() {
 
 void RunControl::endGroup() {
     panel_.setStatus(statusSystem, systemStateStopped);
-    if (plugin_.endAll(uploadFlag())) {
+    bool ended = false;
+    {
+        const PluginHold ending(plugin_);
+        ended = plugin_.endAll(uploadFlag());
+    }
+    if (ended) {
         plugin_.rebind();
     }
 }

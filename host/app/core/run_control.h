@@ -47,7 +47,7 @@ public:
     const RunSettings& settings() const { return settings_; }
     void setUploadSwitch(int value) { settings_.uploadSwitch = value; }
 
-    // 开始 (and the automatic start). True when the run was armed.
+    // 开始 (and the automatic start). True when the run was armed; the one-second timer then runs.
     bool start(RunClock::time_point now);
     // The 200 ms tick. False when the watchdog ended the program (the tick timer must stay stopped).
     bool tick(RunClock::time_point now);
@@ -82,6 +82,7 @@ private:
     void followForce(RunClock::time_point now);
     void recordPoint(RunClock::time_point now, float force);
     void completeSpecimen(RunClock::time_point now);
+    void saveChartImages();
     // Runs one step of a timer; an error is shown once and the timer carries on.
     template <typename Step>
     void guarded(Step&& step);
@@ -105,6 +106,7 @@ private:
     int fiveSecondCounter_ = 0;
     int lastEndOneResult_ = 0;
     std::string lastError_;
+    std::string imageError_;
 };
 
 // A speed or threshold taken to three decimals, half away from zero.

@@ -29,6 +29,27 @@ public:
     virtual bool endAll(int uploadFlag) = 0;
     // Binds the ticked method again (after the group was ended early).
     virtual void rebind() = 0;
+
+    // Only one export runs at a time: timers keep firing while a plug-in shows a modal box, so a timer
+    // must not call into the plug-in while another export is on the stack. busy() is true while an export
+    // runs or a step that calls one holds the plug-in (see PluginHold); whatever would call an export
+    // then waits until the plug-in is free again.
+    virtual bool busy() const = 0;
+    virtual void hold() = 0;
+    virtual void release() = 0;
+};
+
+// Holds the plug-in for the life of a step that calls an export and processes events around it, so that
+// nothing else enters the plug-in in between.
+class PluginHold {
+public:
+    explicit PluginHold(RunPlugin& plugin) : plugin_(plugin) { plugin_.hold(); }
+    ~PluginHold() { plugin_.release(); }
+    PluginHold(const PluginHold&) = delete;
+    PluginHold& operator=(const PluginHold&) = delete;
+
+private:
+    RunPlugin& plugin_;
 };
 
 // The curve database db/temp_mdb.mdb.
@@ -62,6 +83,9 @@ public:
     virtual bool startEnabled() const = 0;
     // Enables 开始 again after the given delay (停止 keeps it disabled for a moment).
     virtual void enableStartAfter(std::chrono::milliseconds delay) = 0;
+    // Starts the one-second timer if it is not running (every start of a run does; an abandoned wait
+    // left it stopped).
+    virtual void enableSecondTimer() = 0;
     virtual bool autoStartTicked() const = 0;
     // 开始, 试验选择, 打印报告, the three image buttons and 结束一组 after a finished specimen.
     virtual void enableAfterSpecimen() = 0;

@@ -65,8 +65,15 @@ struct WindowTest : ::testing::Test {
         installFakePlugin();
         makeWindow();
         EXPECT_TRUE(window->create());
-        window->show();
+        showAtStationSize();
         return *window;
+    }
+
+    // The offscreen screen is smaller than a station's: the window, which starts maximized, is shown at
+    // the size of a station screen instead.
+    void showAtStationSize() const {
+        window->showNormal();
+        window->resize(1280, 800);
     }
 
     std::vector<std::string> pluginCalls() const {

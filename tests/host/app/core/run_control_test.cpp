@@ -123,6 +123,82 @@ TEST(RunControl, ArmedRunWithoutForceIsAbandonedAfterTheWaitTime) {
     EXPECT_FALSE(f.panel.start) << "开始 stays disabled until 停止";
 }
 
+// A specimen: force rises past the start threshold and falls back; the next second completes it.
+void loadAndBreak(RunFixture& f) {
+    f.force(20);
+    f.tick();
+    f.force(0);
+    f.tick();
+}
+
+TEST(RunControl, AnAutomaticStartAfterAnAbandonedWaitRunsTheOneSecondTimerAgain) {
+    RunFixture f;
+    f.settings.runWaitSeconds = 3;
+    f.run.start(f.clock);
+    f.ticksOf(15);
+    while (f.second()) {
+    }
+    ASSERT_EQ(f.panel.status[statusRun], " 停止:----");
+    f.run.stop();
+    f.panel.start = true; // 停止 enables 开始 again after its 330 ms
+    loadAndBreak(f);
+    ASSERT_EQ(f.plugin.starts, 2) << "the next specimen started by itself";
+    ASSERT_EQ(f.run.runState(), 11);
+    EXPECT_TRUE(f.second());
+    EXPECT_EQ(f.plugin.endOnes, 1) << "the specimen is completed, not left at state 11";
+    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_TRUE(f.panel.start);
+}
+
+TEST(RunControl, NothingEntersThePluginWhileItsCompletionBoxIsOpen) {
+    RunFixture f;
+    f.run.start(f.clock);
+    loadAndBreak(f);
+    // The plug-in asks "组号+1,更改组号" and the operator leaves the box open while the next specimen
+    // loads: the ticks go on under the box, but no start enters the plug-in.
+    f.plugin.whileEndOneRuns = [&] {
+        f.force(20);
+        f.ticksOf(5);
+        EXPECT_EQ(f.plugin.starts, 1);
+        EXPECT_EQ(f.run.runState(), 0);
+        EXPECT_TRUE(f.second());
+        EXPECT_EQ(f.plugin.endOnes, 1);
+    };
+    f.second();
+    ASSERT_EQ(f.plugin.endOnes, 1);
+    f.tick();
+    EXPECT_EQ(f.plugin.starts, 2) << "the start follows once the box was answered";
+    EXPECT_EQ(f.plugin.holds, 0);
+}
+
+TEST(RunControl, AFinishedSpecimenWaitsForTheBusyPluginAndIsCompletedOnce) {
+    RunFixture f;
+    f.run.start(f.clock);
+    loadAndBreak(f);
+    f.plugin.hold(); // an export is still on the stack (its box open)
+    EXPECT_TRUE(f.second());
+    EXPECT_EQ(f.plugin.endOnes, 0);
+    EXPECT_EQ(f.run.runState(), 11);
+    f.plugin.release();
+    EXPECT_TRUE(f.second());
+    EXPECT_EQ(f.plugin.endOnes, 1);
+    EXPECT_EQ(f.run.runState(), 0);
+}
+
+TEST(RunControl, UnwritableChartImagesAreReportedOnceAndTheSpecimenIsStillStored) {
+    RunFixture f;
+    f.chart.failImages = true;
+    for (int specimen = 0; specimen < 2; ++specimen) {
+        f.run.start(f.clock);
+        loadAndBreak(f);
+        f.second();
+    }
+    EXPECT_EQ(f.plugin.endOnes, 2);
+    EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f, 20.0f}));
+    EXPECT_EQ(f.panel.errors,
+              (std::vector<std::string>{"cannot write the chart image shangchuan/chart_temp.bmp"}));
+}
+
 TEST(RunControl, ForceBetweenRecordAndStartThresholdsRecordsPointsWhileArmed) {
     RunFixture f;
     f.settings.recordThreshold = 1.0f;

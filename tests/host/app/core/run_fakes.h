@@ -2,10 +2,12 @@
 
 #include "host/app/core/run_control.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vamo::host::testing {
@@ -17,6 +19,9 @@ struct FakePlugin : RunPlugin {
     int starts = 0, stops = 0, endOnes = 0, endAlls = 0, rebinds = 0, unavailable = 0;
     std::vector<float> peaks;
     std::vector<std::string> testers;
+    int holds = 0;
+    // What happens while dll_test_endone shows its box (timers keep firing under a modal box).
+    std::function<void()> whileEndOneRuns;
 
     bool loaded() const override { return isLoaded; }
     void reportUnavailable() override { ++unavailable; }
@@ -36,6 +41,10 @@ struct FakePlugin : RunPlugin {
     std::optional<int> endOne(int, float peakForce) override {
         ++endOnes;
         peaks.push_back(peakForce);
+        if (whileEndOneRuns) {
+            auto during = std::exchange(whileEndOneRuns, nullptr);
+            during();
+        }
         return endOneAnswer;
     }
     bool endAll(int) override {
@@ -43,6 +52,9 @@ struct FakePlugin : RunPlugin {
         return isLoaded;
     }
     void rebind() override { ++rebinds; }
+    bool busy() const override { return holds > 0; }
+    void hold() override { ++holds; }
+    void release() override { --holds; }
 };
 
 struct FakeCurve : CurveStore {
@@ -73,6 +85,7 @@ struct FakeChart : RunChart {
     std::vector<std::string> marks;
     ChartAxes shown;
     int images = 0;
+    bool failImages = false;
 
     void clearSeries() override {
         curve.clear();
@@ -81,7 +94,12 @@ struct FakeChart : RunChart {
     void addCurvePoint(double seconds, double force) override { curve.emplace_back(seconds, force); }
     void addPeakMark(double, double, std::string_view label) override { marks.emplace_back(label); }
     void showAxes(const ChartAxes& axes) override { shown = axes; }
-    void saveImages() override { ++images; }
+    void saveImages() override {
+        if (failImages) {
+            throw std::runtime_error("cannot write the chart image shangchuan/chart_temp.bmp");
+        }
+        ++images;
+    }
 };
 
 struct FakePanel : RunPanel {
@@ -93,10 +111,12 @@ struct FakePanel : RunPanel {
     int timeouts = 0;
     int delayedEnables = 0;
     int specimenEnables = 0;
+    bool secondTimerRunning = true;
 
     void setStartEnabled(bool enabled) override { start = enabled; }
     bool startEnabled() const override { return start; }
     void enableStartAfter(std::chrono::milliseconds) override { ++delayedEnables; }
+    void enableSecondTimer() override { secondTimerRunning = true; }
     bool autoStartTicked() const override { return autoStart; }
     void enableAfterSpecimen() override {
         ++specimenEnables;
@@ -130,8 +150,15 @@ struct RunFixture {
         clock += std::chrono::milliseconds(200);
         return run.tick(clock);
     }
-    // n ticks, then the one-second timer (five ticks make a second).
-    bool second() { return run.second(clock); }
+    // The one-second timer as the window runs it: it fires only while it runs, and a false answer stops
+    // it until something starts it again.
+    bool second() {
+        if (!panel.secondTimerRunning) {
+            return false;
+        }
+        panel.secondTimerRunning = run.second(clock);
+        return panel.secondTimerRunning;
+    }
     void ticksOf(int count) {
         for (int i = 0; i < count; ++i) {
             tick();
