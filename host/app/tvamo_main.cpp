@@ -160,6 +160,7 @@ bool Tvamo_main::create() {
     run().setSpeedTarget(host::toThreeDecimals(*speed));
 
     handled([&] { run().applySettings(settings::load_sys_set(settingsFile_)); });
+    fitDisplayFonts();
     applyUploadStatus(true);
     applyTitle(true);
 

@@ -110,7 +110,9 @@ private:
     void refreshDisplays();
     // Copies the displays into the six shared-memory regions for outside programs.
     void publishDisplays();
-    void applyDisplayFonts(int pointSize);
+    // The display fonts for the window width and the decimals in force (after a resize or a decimals
+    // change).
+    void fitDisplayFonts();
     // Status panel 4 and, at start-up, the upload group follow 数据上传.
     void applyUploadStatus(bool showGroup);
     void applyTitle(bool setAxes);

@@ -131,6 +131,7 @@ QMenu* Tvamo_main::decimalsMenu(settings::DisplayDecimals display, int items) {
                     break;
                 }
                 settings::writeDisplayDecimals(settingsFile_, display, decimals);
+                fitDisplayFonts();
             });
         });
     }
@@ -256,19 +257,36 @@ void Tvamo_main::buildMenus() {
     systemMenu_->addAction(QStringLiteral("串口设置"), this, &Tvamo_main::onSerialSettings);
 }
 
-void Tvamo_main::applyDisplayFonts(int pointSize) {
-    for (const auto& display : displays_) {
-        QFont font = display.value->font();
-        font.setPointSize(pointSize);
+void Tvamo_main::fitDisplayFonts() {
+    // Each display takes the layout's size unless its widest value would not fit its box: then the largest
+    // size at which it fits, so that no digit is ever cut.
+    const int pointSize = host::topStripLayout(width(), panelAreaWidth).displayFontSize;
+    const auto& inputs = live_.inputs();
+    const auto widest =
+        host::widestDisplayTexts(inputs.forceDecimals, inputs.strengthDecimals, inputs.speedDecimals);
+    constexpr int smallestSize = 8;
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        QLabel* value = displays_[i].value;
+        QFont font = value->font();
         font.setBold(true);
-        display.value->setFont(font);
+        const QString text = qt(widest[i]);
+        const int room =
+            value->maximumWidth() - value->contentsMargins().left() - value->contentsMargins().right();
+        int size = pointSize;
+        for (; size > smallestSize; --size) {
+            font.setPointSize(size);
+            if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+                break;
+            }
+        }
+        font.setPointSize(size);
+        value->setFont(font);
     }
 }
 
 void Tvamo_main::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     const auto layout = host::topStripLayout(width(), panelAreaWidth);
-    applyDisplayFonts(layout.displayFontSize);
     QFont toolFont = toolBar_->font();
     toolFont.setPointSize(layout.toolBarFontSize);
     toolBar_->setFont(toolFont);
@@ -287,6 +305,7 @@ void Tvamo_main::resizeEvent(QResizeEvent* event) {
     place(PeakForce, layout.peakForcePanel, layout.peakForceDisplay, 1);
     place(PeakStrength, layout.peakStrengthPanel, layout.peakStrengthDisplay, 1);
     place(Time, layout.timePanel, layout.timeDisplay, 1);
+    fitDisplayFonts();
 }
 
 void Tvamo_main::refreshDisplays() {

@@ -106,13 +106,12 @@ struct TestSetLayout {
     bool fixedLoadRows = false; // 低定载荷, 高定载荷, 标距
 };
 
-// The panel's geometry and the offsets of relayout.
+// The panel's geometry; with relayout, the grid and the parameter group follow the height of the
+// panel area the host gives the panel.
 struct PanelLayout {
     int width = 280;
     int height = 1024;
     bool relayout = true;
-    int gridOffset = 125; // grid height := H - group height - title height - gridOffset
-    int groupOffset = 130; // group top := H - group height - groupOffset
 };
 
 // What the evaluation will read of a plug-in: kept here so that every difference lives in one table.

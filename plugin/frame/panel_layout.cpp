@@ -2,15 +2,16 @@
 
 namespace vamo::plugin {
 
-std::optional<PanelGeometry> relayout(const PanelLayout& layout, HostEdges& cache, HostEdges host,
+std::optional<PanelGeometry> relayout(const PanelLayout& layout, HostEdges& cache, HostEdges area,
                                       int groupHeight, int titleHeight) {
-    if (!layout.relayout || host == cache) {
+    if (!layout.relayout || area == cache || area.bottom <= area.top) {
         return std::nullopt;
     }
-    cache = host;
-    const int height = host.bottom - host.top;
-    return PanelGeometry{height - groupHeight - titleHeight - layout.gridOffset,
-                         height - groupHeight - layout.groupOffset};
+    cache = area;
+    const int height = area.bottom - area.top;
+    const int groupTop = height - groupHeight - kPanelMargin;
+    const int gridTop = titleHeight + kPanelMargin;
+    return PanelGeometry{groupTop - kPanelMargin - gridTop, groupTop};
 }
 
 } // namespace vamo::plugin

@@ -6,7 +6,7 @@
 
 namespace vamo::plugin {
 
-// The top and bottom edge of the host's main window on the screen (0, 0 when there is none).
+// The top and bottom edge on the screen of the area the panel lives in (0, 0 when there is none).
 struct HostEdges {
     int top = 0;
     int bottom = 0;
@@ -21,10 +21,14 @@ struct PanelGeometry {
     friend bool operator==(const PanelGeometry&, const PanelGeometry&) = default;
 };
 
-// relayout: fits the result grid and the parameter group to the height of the host window. Nothing to
-// do (no value) when the plug-in does not relayout or the edges equal the cached ones; otherwise the
-// cache takes the new edges.
-std::optional<PanelGeometry> relayout(const PanelLayout& layout, HostEdges& cache, HostEdges host,
+// The gap between the title, the grid, the parameter group and the bottom of the panel area.
+inline constexpr int kPanelMargin = 4;
+
+// relayout: fits the result grid and the parameter group to the height H of the panel area in the host
+// window: the group sits at the bottom, the grid fills the height between the title and the group.
+// Nothing to do (no value) when the plug-in does not relayout, there is no area, or the edges equal the
+// cached ones; otherwise the cache takes the new edges.
+std::optional<PanelGeometry> relayout(const PanelLayout& layout, HostEdges& cache, HostEdges area,
                                       int groupHeight, int titleHeight);
 
 } // namespace vamo::plugin

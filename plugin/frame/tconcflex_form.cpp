@@ -2,7 +2,6 @@
 
 #include "platform/ui/qt_text.h"
 #include "plugin/frame/export_guard.h"
-#include "plugin/frame/host_window.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,13 +19,13 @@
 using vamo::plugin::FieldId;
 using vamo::plugin::FieldKind;
 using vamo::plugin::FieldSpec;
+using vamo::plugin::kPanelMargin;
 
 namespace {
 
 constexpr int kTitleHeight = 36;
 constexpr int kRowHeight = 30;
 constexpr int kGroupPadding = 24;
-constexpr int kMargin = 4;
 constexpr int kFirstColumnWidth = 85;
 constexpr int kNoMaxLength = 32767; // QLineEdit's own "no limit"
 
@@ -90,11 +89,11 @@ void Tconcflex_form::buildGrid() {
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setColumnWidth(0, kFirstColumnWidth);
-    const int otherWidth = (width() - kFirstColumnWidth - 2 * kMargin - 4) / 2;
+    const int otherWidth = (width() - kFirstColumnWidth - 2 * kPanelMargin - 4) / 2;
     grid_->setColumnWidth(1, otherWidth);
     grid_->setColumnWidth(2, otherWidth);
-    const int top = kTitleHeight + kMargin;
-    grid_->setGeometry(0, top, width(), std::max(0, group_->y() - kMargin - top));
+    const int top = kTitleHeight + kPanelMargin;
+    grid_->setGeometry(0, top, width(), std::max(0, group_->y() - kPanelMargin - top));
     grid_->setMouseTracking(true);
     grid_->viewport()->setMouseTracking(true);
     grid_->installEventFilter(this);
@@ -121,7 +120,8 @@ void Tconcflex_form::buildFields() {
     }
     rows->setColumnStretch(1, 1);
     const int groupHeight = row * kRowHeight + kGroupPadding;
-    group_->setGeometry(kMargin, height() - groupHeight - kMargin, width() - 2 * kMargin, groupHeight);
+    group_->setGeometry(kPanelMargin, height() - groupHeight - kPanelMargin, width() - 2 * kPanelMargin,
+                        groupHeight);
     group_->setMouseTracking(true);
     group_->installEventFilter(this);
 }
@@ -197,10 +197,12 @@ void Tconcflex_form::paintEvent(QPaintEvent* event) {
 }
 
 void Tconcflex_form::relayout() {
+    // The panel fits the area the host docked it in: the host's window frame, menus, tool bar and status
+    // bar are not the panel's to guess.
     vamo::plugin::HostEdges edges;
-    if (const QWidget* host = vamo::plugin::findHostMainWindow()) {
-        const QRect frame = host->frameGeometry();
-        edges = {frame.top(), frame.top() + frame.height()};
+    if (const QWidget* area = parentWidget(); area != nullptr && !isWindow()) {
+        const int top = area->mapToGlobal(QPoint(0, 0)).y();
+        edges = {top, top + area->height()};
     }
     const auto geometry =
         vamo::plugin::relayout(model_.method().layout, hostEdges_, edges, group_->height(), title_->height());

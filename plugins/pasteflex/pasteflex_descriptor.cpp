@@ -47,7 +47,7 @@ const MethodDescriptor& pasteflexDescriptor() {
                                 .ageThreeItems = {"27"},
                                 .size = SizeAssignment::Size1};
         m.testSet = TestSetLayout{.grade = GradeRow::VarietyAndGrade, .spanRow = true};
-        m.layout = PanelLayout{.width = 290, .gridOffset = 115, .groupOffset = 120};
+        m.layout = PanelLayout{.width = 290};
         m.evaluation = {.forceFactor = 1000, // forces are recorded in N
                         .secondValue = SecondValueSource::StrengthRow,
                         .summaryMethodName = "水泥净浆抗折",

@@ -43,7 +43,6 @@ const MethodDescriptor& wallcompDescriptor() {
         m.lockedFields = sizeAndFactorLock();
         m.testSet.grade = GradeRow::FixedBlank;
         m.layout.width = 280;
-        m.layout.gridOffset = 130;
         m.evaluation = {.forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "砌墙砖抗压",

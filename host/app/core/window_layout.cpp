@@ -1,5 +1,7 @@
 #include "host/app/core/window_layout.h"
 
+#include "platform/number_text.h"
+
 namespace vamo::host {
 
 namespace {
@@ -29,6 +31,16 @@ TopStripLayout topStripLayout(int windowWidth, int panelAreaWidth) {
     layout.timePanel = {share(w, 220), layout.speedPanel.left};
     layout.timeDisplay = {share(w, 105), 0};
     return layout;
+}
+
+std::array<std::string, 6> widestDisplayTexts(int forceDecimals, int strengthDecimals, int speedDecimals) {
+    auto wider = [](std::string a, std::string b) { return b.size() > a.size() ? b : a; };
+    const std::string force =
+        wider(platform::formatFixed(1000.0f, forceDecimals), platform::formatFixed(-0.05f, forceDecimals));
+    const std::string strength = platform::formatFixed(999.0f, strengthDecimals);
+    const std::string speed =
+        wider(platform::formatFixed(100.0f, speedDecimals), platform::formatFixed(-10.0f, speedDecimals));
+    return {force, force, strength, strength, speed, "9999.9"};
 }
 
 } // namespace vamo::host

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <string>
+
 namespace vamo::host {
 
 // Widths and positions of the top strip of the main window for a window width and the width of the
@@ -21,6 +24,12 @@ struct TopStripLayout {
 };
 
 TopStripLayout topStripLayout(int windowWidth, int panelAreaWidth);
+
+// The widest text each display must show in full with the decimals in force, in the order force, peak
+// force, strength, peak strength, speed, time: a force of four digits or a small negative one, a strength
+// of three digits, a speed of three digits or a negative one, a time of 9999.9 s. A display whose box is
+// too narrow for its text at the layout's font size is shown in a smaller font.
+std::array<std::string, 6> widestDisplayTexts(int forceDecimals, int strengthDecimals, int speedDecimals);
 
 // Tool bar buttons: width 35 at left 0, top 48 pixels above the status bar.
 inline constexpr int toolButtonWidth = 35;

@@ -118,6 +118,32 @@ TEST_F(BindingTest, ChangingMethodsLeavesNothingOfAnUnloadedPluginInQt) {
     platform::DynamicLibrary::setPoisonOnUnload(false);
 }
 
+// A maximized window on a 1280×1024 screen under a window manager (its title bar and frame take about
+// 30 pixels) and on a 1024×768 screen: every field of every panel lies inside the panel area.
+TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
+    startedWithRealPlugins();
+    for (const QSize size : {QSize(1280, 994), QSize(1024, 738)}) {
+        window->resize(size);
+        processEventsFor(50);
+        for (int entry : {0, 1, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15}) {
+            window->chooseMethod(entry);
+            window->grab(); // a paint fits the panel to its area
+            QWidget* area = window->panelArea();
+            auto* group = dockedPanel()->findChild<QWidget*>("GroupBox1");
+            ASSERT_NE(group, nullptr);
+            for (QWidget* field : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (field->isVisibleTo(window.get())) {
+                    const QRect inArea(field->mapTo(area, QPoint(0, 0)), field->size());
+                    EXPECT_TRUE(area->rect().contains(inArea))
+                        << "method " << entry << ", " << field->objectName().toStdString() << " at "
+                        << size.width() << "x" << size.height() << ": field bottom " << inArea.bottom()
+                        << ", area height " << area->height();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BindingTest, OpeningTheMethodMenuAbandonsAnArmedRun) {
     startedWithRealPlugins();
     control<QPushButton>("test_start_b")->click();

@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QImage>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -250,6 +250,44 @@ TEST_F(WindowTest, ResizingLaysOutTheTopStrip) {
     window->resize(1280, 800);
     processEventsFor(50);
     EXPECT_EQ(control<QWidget>("press_display_windows")->font().pointSize(), 40);
+}
+
+// At the width of a 1280-pixel station screen and at 1024 pixels, each display shows its widest value
+// without cutting a digit, also after the force decimals went up to three.
+TEST_F(WindowTest, EveryDisplayShowsItsWidestValueInFull) {
+    started();
+    struct Case {
+        const char* display;
+        const char* text;
+    };
+    const std::vector<Case> twoDecimals{
+        {"press_display_windows", "1000.00"}, {"press_display_windows", "-0.05"},
+        {"max_press_windows", "1000.00"},     {"intensity_dislay_windows", "999.00"},
+        {"intensity_max_windows", "999.00"},  {"speed_display_windows", "100.00"},
+        {"speed_display_windows", "-10.00"},  {"run_time_windows", "9999.9"}};
+    const std::vector<Case> threeForceDecimals{{"press_display_windows", "1000.000"},
+                                               {"max_press_windows", "1000.000"}};
+    auto check = [&](const std::vector<Case>& cases) {
+        for (int width : {1280, 1024}) {
+            window->resize(width, 768);
+            processEventsFor(50);
+            for (const auto& c : cases) {
+                auto* label = control<QLabel>(c.display);
+                label->setText(QString::fromUtf8(c.text));
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                          label->contentsRect().width())
+                    << c.display << " " << c.text << " at " << width << " pixels";
+            }
+        }
+    };
+    check(twoDecimals);
+    auto* force = control<QLabel>("press_display_windows");
+    for (QAction* action : force->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("3位")) {
+            action->trigger();
+        }
+    }
+    check(threeForceDecimals);
 }
 
 TEST_F(WindowTest, ChoosingAMethodWithoutPluginShowsFunctionInvalidTwice) {

@@ -1,4 +1,4 @@
-// relayout: fitting the result grid and the parameter group to the host window.
+// relayout: fitting the result grid and the parameter group to the panel area.
 #include "plugin/frame/panel_layout.h"
 #include "plugins/all_descriptors.h"
 
@@ -11,31 +11,17 @@ namespace {
 
 using plugins::descriptorNamed;
 
-struct LayoutCase {
-    const char* plugin;
-    int gridHeight;
-    int groupTop;
-};
-
-void PrintTo(const LayoutCase& c, std::ostream* out) {
-    *out << c.plugin;
+// A panel area from y 100 to 868 (H = 768), a group of 400 and a title of 40 pixels: the group sits 4
+// pixels above the bottom, the grid fills from 4 pixels under the title to 4 pixels above the group.
+TEST(Relayout, FitsTheGridAndTheGroupToTheHeightOfThePanelArea) {
+    for (const char* plugin : {"conccomp", "pasteflex", "wallcomp"}) {
+        HostEdges cache;
+        const auto geometry = relayout(descriptorNamed(plugin).layout, cache, {100, 868}, 400, 40);
+        ASSERT_TRUE(geometry.has_value()) << plugin;
+        EXPECT_EQ(*geometry, (PanelGeometry{768 - 400 - 4 - 4 - 44, 768 - 400 - 4})) << plugin;
+        EXPECT_EQ(cache, (HostEdges{100, 868})) << plugin;
+    }
 }
-
-class Relayout : public ::testing::TestWithParam<LayoutCase> {};
-
-// A host window from y 100 to 868 (H = 768), a group of 400 and a title of 40 pixels.
-TEST_P(Relayout, FitsTheGridAndTheGroupToTheHostHeight) {
-    HostEdges cache;
-    const auto geometry = relayout(descriptorNamed(GetParam().plugin).layout, cache, {100, 868}, 400, 40);
-    ASSERT_TRUE(geometry.has_value());
-    EXPECT_EQ(*geometry, (PanelGeometry{GetParam().gridHeight, GetParam().groupTop}));
-    EXPECT_EQ(cache, (HostEdges{100, 868}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Offsets, Relayout,
-                         ::testing::Values(LayoutCase{"conccomp", 768 - 400 - 40 - 125, 768 - 400 - 130},
-                                           LayoutCase{"pasteflex", 768 - 400 - 40 - 115, 768 - 400 - 120},
-                                           LayoutCase{"wallcomp", 768 - 400 - 40 - 130, 768 - 400 - 130}));
 
 TEST(Relayout, DoesNothingWhileTheHostEdgesStayTheSame) {
     const PanelLayout& layout = descriptorNamed("conccomp").layout;
