@@ -2,7 +2,7 @@
 # The run command: installs what is missing, builds the station, starts the controller simulator on the
 # station's COM1 and starts vamodesk. Log in as admin with the password 583.
 #   scripts/run-station.sh            on a desktop
-#   xvfb-run -a scripts/run-station.sh    without a display
+#   DISPLAY=:99 scripts/run-station.sh    on a virtual X server started with: Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp &
 # Options after -- go to loadsim (default: three specimens of 300, 320 and 400 kN at 20 kN/s, repeated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run-station: no display; run it as: xvfb-run -a scripts/run-station.sh" >&2
+    echo "run-station: no display; start one (Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp &) and run DISPLAY=:99 $0" >&2
     exit 2
 fi
 

@@ -85,6 +85,9 @@ void LoadChart::clearSeries() {
     series1_->clear();
     series2_->clear();
     series3_->clear();
+    // The peak mark's label is drawn outside its series' bounds (it is not clipped), so clearing the
+    // series alone leaves it on the screen: the whole chart is drawn again.
+    viewport()->update();
 }
 
 void LoadChart::addCurvePoint(double seconds, double force) {

@@ -4,6 +4,7 @@
 #include "host/app/host_forms.h"
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
+#include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/ui/qt_dialogs.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A diagnostic: a plug-in whose code or static data Qt still uses after unloading faults at once.
+    if (const char* poison = std::getenv("VAMODESK_POISON_UNLOADED_PLUGINS"); poison && *poison == '1') {
+        vamo::platform::DynamicLibrary::setPoisonOnUnload(true);
+    }
+
     QApplication application(argc, argv);
     chooseFont(application);
     vamo::platform::QtDialogs dialogs([] { return QApplication::activeWindow(); });
@@ -88,9 +94,9 @@ int main(int argc, char** argv) {
     QObject::connect(&shutdownSignals, &vamo::host::ShutdownSignals::requested, &window,
                      &Tvamo_main::shutdown);
 
+    // create() shows the window (maximized) as soon as the operator has logged on.
     if (!window.create()) {
         return 0;
     }
-    window.show();
     return application.exec();
 }

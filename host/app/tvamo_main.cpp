@@ -22,6 +22,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -112,7 +113,11 @@ bool Tvamo_main::create() {
         return false;
     }
     // The window is up before any step that can wait for the operator (port errors, the upload
-    // program's message), so that every box of those steps has the station behind it.
+    // program's message), so that every box of those steps has the station behind it. It fills the screen
+    // also where no window manager maximizes it.
+    if (const QScreen* display = screen()) {
+        setGeometry(display->availableGeometry());
+    }
     showMaximized();
 
     autoStart_->setChecked(true);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QScreen>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -314,6 +315,40 @@ TEST_F(WindowTest, ChartIsSavedAsBitmapAndJpeg) {
     }
     EXPECT_EQ(station.read("shangchuan/chart_temp.jpg").substr(0, 2), "\xFF\xD8") << "a JPEG file";
     EXPECT_EQ(station.read("shangchuan/chart_temp.bmp").substr(0, 2), "BM");
+}
+
+// Red pixels of the chart, as the screen shows it, right of x seconds: the curve, the peak cross and its
+// label are drawn in red.
+int redPixelsRightOf(LoadChart& chart, double seconds) {
+    const QImage image = chart.screen()->grabWindow(chart.window()->winId()).toImage().copy(
+        QRect(chart.mapTo(chart.window(), QPoint(0, 0)), chart.size()));
+    const int left = static_cast<int>(chart.chart()->mapToPosition(QPointF(seconds, 0)).x());
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = std::max(left, 0); x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(WindowTest, ANewRunClearsThePeakMarkWithItsLabel) {
+    started();
+    auto& chart = window->chart();
+    ChartAxes axes;
+    axes.resetForRun();
+    chart.showAxes(axes);
+    chart.addPeakMark(20.0, 300.0, "最大力 300.00kN");
+    processEventsFor(50);
+    ASSERT_GT(redPixelsRightOf(chart, 10.0), 30) << "the cross and its label are drawn";
+    // The next run starts: the series are cleared and the curve begins anew near 0 s.
+    chart.clearSeries();
+    chart.showAxes(axes);
+    chart.addCurvePoint(0.0, 0.0);
+    chart.addCurvePoint(2.0, 30.0);
+    processEventsFor(50);
+    EXPECT_EQ(redPixelsRightOf(chart, 10.0), 0) << "neither the cross nor its label is left";
 }
 
 TEST(LoginDialog, OpensWithTheFirstUserAndTheFocusInThePasswordField) {
