@@ -1,6 +1,7 @@
 // Measures the run's work through the real code paths and prints the figures (asserts nothing):
 //   - the 200 ms tick's work per recorded point over a curve of 50 000 points (a 2.8-hour run at five
-//     points a second): run control, live values, chart series and one insert into db/temp_mdb.mdb;
+//     points a second): run control, live values, the chart's kept points and one insert into
+//     db/temp_mdb.mdb; and the chart's refresh that shows the kept points, every 400 ms;
 //   - the completion of that specimen by the conccomp plug-in's code (curve copy and result rows);
 //   - the evaluation of a group of three such specimens.
 // Usage: run_benchmark [POINTS]   (a temporary station folder is made and removed)
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     auto now = Clock::time_point{};
     run.start(now);
     std::vector<double> tickMs;
+    std::vector<double> refreshMs;
     tickMs.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
         now += std::chrono::milliseconds(200);
@@ -118,6 +120,12 @@ int main(int argc, char** argv) {
         live.applyFrame(frame);
         run.tick(now);
         tickMs.push_back(millisecondsSince(start));
+        // The chart shows the new points every 400 ms of the run, i.e. after every second tick.
+        if (i % 2 == 1) {
+            const auto refreshStart = Clock::now();
+            chart.refresh();
+            refreshMs.push_back(millisecondsSince(refreshStart));
+        }
     }
     curve.close();
     {
@@ -125,8 +133,10 @@ int main(int argc, char** argv) {
         std::printf("points recorded in db/temp_mdb.mdb: %zu\n",
                     vamo::storage::Query(recorded, "Select * from temp").rowCount());
     }
+    std::printf("chart refresh every 400 ms of the run: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                percentile(refreshMs, 0.5), percentile(refreshMs, 0.99), percentile(refreshMs, 1.0));
     std::printf("tick per recorded point over %d points: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 "
-                "at most 5 ms)\n",
+                "at most 1 ms, max at most 50 ms)\n",
                 points, percentile(tickMs, 0.5), percentile(tickMs, 0.99), percentile(tickMs, 1.0));
 
     // The completion of that specimen and the evaluation of a group of three.

@@ -77,11 +77,49 @@ LoadChart::LoadChart(std::filesystem::path imageFolder, QWidget* parent)
         series->attachAxis(forceAxis_);
     }
     setChart(chart);
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, &LoadChart::refresh);
     showAxes(ChartAxes{});
+    refresh();
+}
+
+void LoadChart::scheduleRefresh() {
+    if (!refreshTimer_.isActive()) {
+        refreshTimer_.start(refreshMilliseconds);
+    }
+}
+
+void LoadChart::refresh() {
+    refreshTimer_.stop();
+    if (pendingAxes_) {
+        forceAxis_->setTitleText(QString::fromStdString(pendingAxes_->forceTitle));
+        applyScale(timeAxis_, pendingAxes_->time);
+        applyScale(forceAxis_, pendingAxes_->force);
+        pendingAxes_.reset();
+    }
+    const auto& shown = thinning_.shown();
+    if (replaceCurve_) {
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(shown.size()));
+        for (const auto& point : shown) {
+            points.append(QPointF(point.x, point.y));
+        }
+        series1_->replace(points);
+        replaceCurve_ = false;
+    } else if (shownCount_ < shown.size()) {
+        QList<QPointF> added;
+        for (std::size_t i = shownCount_; i < shown.size(); ++i) {
+            added.append(QPointF(shown[i].x, shown[i].y));
+        }
+        series1_->append(added);
+    }
+    shownCount_ = shown.size();
 }
 
 void LoadChart::clearSeries() {
     thinning_.clear();
+    shownCount_ = 0;
+    replaceCurve_ = false;
     series1_->clear();
     series2_->clear();
     series3_->clear();
@@ -93,23 +131,18 @@ void LoadChart::clearSeries() {
 void LoadChart::addCurvePoint(double seconds, double force) {
     switch (thinning_.add({seconds, force})) {
     case CurveThinning::Change::None:
-        break;
+        return;
     case CurveThinning::Change::Appended:
-        series1_->append(thinning_.shown().back().x, thinning_.shown().back().y);
         break;
-    case CurveThinning::Change::Replaced: {
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(thinning_.shown().size()));
-        for (const auto& point : thinning_.shown()) {
-            points.append(QPointF(point.x, point.y));
-        }
-        series1_->replace(points);
+    case CurveThinning::Change::Replaced:
+        replaceCurve_ = true;
         break;
     }
-    }
+    scheduleRefresh();
 }
 
 void LoadChart::addPeakMark(double seconds, double force, std::string_view label) {
+    refresh();
     // One mark per finished specimen (the series is cleared at each start), so the series' label format
     // carries the mark's text.
     series2_->setPointLabelsFormat(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
@@ -117,13 +150,13 @@ void LoadChart::addPeakMark(double seconds, double force, std::string_view label
 }
 
 void LoadChart::showAxes(const ChartAxes& axes) {
-    forceAxis_->setTitleText(QString::fromStdString(axes.forceTitle));
-    applyScale(timeAxis_, axes.time);
-    applyScale(forceAxis_, axes.force);
+    pendingAxes_ = axes;
+    scheduleRefresh();
 }
 
-void LoadChart::saveAs(const std::filesystem::path& path) const {
-    const QPixmap picture = const_cast<LoadChart*>(this)->grab();
+void LoadChart::saveAs(const std::filesystem::path& path) {
+    refresh();
+    const QPixmap picture = grab();
     if (!picture.save(QString::fromStdString(path.string()))) {
         throw std::runtime_error("cannot write the chart image " + path.string());
     }

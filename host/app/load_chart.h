@@ -4,8 +4,10 @@
 #include "host/app/core/run_interfaces.h"
 
 #include <QChartView>
+#include <QTimer>
 
 #include <filesystem>
+#include <optional>
 
 class QLineSeries;
 class QScatterSeries;
@@ -15,6 +17,10 @@ namespace vamo::host {
 
 // The load-time chart DBChart1: Series1 the curve (red line), Series2 the peak mark of the finished
 // specimen (cross with its label), Series3 a lime line that is switched off and never filled.
+//
+// Qt Charts lays out every point of a series anew whenever a point or an axis changes, so the tick does
+// not touch the chart: new points and axes are kept and shown together by a refresh a moment later
+// (at most a few times a second), and before the chart is marked or saved.
 class LoadChart : public QChartView, public RunChart {
     Q_OBJECT
 public:
@@ -27,7 +33,9 @@ public:
     void saveImages() override;
 
     // Writes the chart as an image; the format follows the file name (".bmp", ".jpg").
-    void saveAs(const std::filesystem::path& path) const;
+    void saveAs(const std::filesystem::path& path);
+    // Shows the points and axes kept since the last refresh.
+    void refresh();
 
     QLineSeries* curveSeries() const { return series1_; }
     QScatterSeries* peakSeries() const { return series2_; }
@@ -36,11 +44,19 @@ public:
     QValueAxis* forceAxis() const { return forceAxis_; }
 
 private:
-    // The curve shows at most this many points, however long the run.
-    static constexpr std::size_t shownCurvePoints = 2000;
+    // The curve shows at most this many points, however long the run: more than the chart has pixels.
+    static constexpr std::size_t shownCurvePoints = 1000;
+    // How long new points wait to be shown.
+    static constexpr int refreshMilliseconds = 400;
+
+    void scheduleRefresh();
 
     std::filesystem::path imageFolder_;
     CurveThinning thinning_{shownCurvePoints};
+    std::size_t shownCount_ = 0; // points of thinning_.shown() already in Series1
+    bool replaceCurve_ = false; // the thinning merged points: Series1 is replaced as a whole
+    std::optional<ChartAxes> pendingAxes_;
+    QTimer refreshTimer_;
     QLineSeries* series1_;
     QScatterSeries* series2_;
     QLineSeries* series3_;

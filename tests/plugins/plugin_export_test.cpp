@@ -368,7 +368,8 @@ TEST_F(PluginExports, TheModulusGivesItsFixedLoads) {
     EXPECT_EQ(control<QTableWidget>("StringGrid1")->item(0, 1)->text(), "弹性模量(MPa)");
 }
 
-TEST_F(PluginExports, RelayoutFitsThePanelToTheHostWindow) {
+// The panel fits the area it is docked in, whatever the host's window frame, menus and bars take.
+TEST_F(PluginExports, RelayoutFitsThePanelToItsArea) {
     load("pasteflex");
     modalShow();
     auto* group = control<QGroupBox>("GroupBox1");
@@ -379,9 +380,10 @@ TEST_F(PluginExports, RelayoutFitsThePanelToTheHostWindow) {
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(group, &move);
-    const int height = host.frameGeometry().height();
-    EXPECT_EQ(grid->height(), height - group->height() - title->height() - 115);
-    EXPECT_EQ(group->y(), height - group->height() - 120);
+    const int area = host.Panel1->height();
+    EXPECT_EQ(group->y() + group->height(), area - 4) << "the group sits at the bottom of the area";
+    EXPECT_EQ(grid->y(), title->height() + 4);
+    EXPECT_EQ(grid->y() + grid->height(), group->y() - 4) << "the grid fills the height above the group";
 }
 
 } // namespace

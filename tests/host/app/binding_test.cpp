@@ -72,6 +72,7 @@ TEST_F(BindingTest, UnconfinedTestShowsItsMethodNameAndAeratedBlocksSetTheirAxes
     window->chooseMethod(8);
     EXPECT_EQ(statusPanel(0), " 试验类型:无侧限");
     window->chooseMethod(11);
+    window->chart().refresh();
     EXPECT_EQ(window->chart().forceAxis()->max(), 100);
     EXPECT_EQ(window->chart().forceAxis()->tickInterval(), 10);
     EXPECT_EQ(window->chart().timeAxis()->max(), 20);

@@ -10,11 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
-#include <QScreen>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
@@ -106,6 +106,7 @@ TEST_F(WindowTest, TitleFollowsTheRangeCaption) {
         station.write("sys_set.ini", caption.empty() ? "" : "[系统参数1]\n量程显示=" + caption + "\n");
         started();
         EXPECT_EQ(window->windowTitle().toStdString(), title);
+        window->chart().refresh();
         const double forceMaximum = window->chart().forceAxis()->max();
         EXPECT_EQ(forceMaximum, caption == "sys" ? 1000 : 100) << caption;
     }
@@ -320,8 +321,10 @@ TEST_F(WindowTest, ChartIsSavedAsBitmapAndJpeg) {
 // Red pixels of the chart, as the screen shows it, right of x seconds: the curve, the peak cross and its
 // label are drawn in red.
 int redPixelsRightOf(LoadChart& chart, double seconds) {
-    const QImage image = chart.screen()->grabWindow(chart.window()->winId()).toImage().copy(
-        QRect(chart.mapTo(chart.window(), QPoint(0, 0)), chart.size()));
+    const QImage image = chart.screen()
+                             ->grabWindow(chart.window()->winId())
+                             .toImage()
+                             .copy(QRect(chart.mapTo(chart.window(), QPoint(0, 0)), chart.size()));
     const int left = static_cast<int>(chart.chart()->mapToPosition(QPointF(seconds, 0)).x());
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
