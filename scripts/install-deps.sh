@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
   libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libgl-dev
-  fonts-noto-cjk xvfb xauth xdotool imagemagick poppler-utils socat procps
+  fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "host/app/host_forms.h"
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
+#include "host/app/widget_map.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
     forms.setOwner(&window);
     vamo::host::setStrengthDivisorReceiver(&window.live());
     vamo::host::ShutdownSignals shutdownSignals;
+    std::unique_ptr<vamo::host::WidgetMap> widgetMap;
+    if (const char* mapFile = std::getenv("VAMODESK_WIDGET_MAP"); mapFile && *mapFile) {
+        widgetMap = std::make_unique<vamo::host::WidgetMap>(mapFile);
+    }
     QObject::connect(&shutdownSignals, &vamo::host::ShutdownSignals::requested, &window,
                      &Tvamo_main::shutdown);
 

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# The station as an operator meets it: the vamodesk of the station folder with the real plug-ins, loadsim
+# on a pseudo-terminal as COM1, an X server, real mouse clicks and key presses (xdotool) and real modal
+# boxes. vamodesk writes where its controls are (VAMODESK_WIDGET_MAP); the script clicks them there.
+#   operator_under_xvfb.sh STATION_DIR LOADSIM ARTIFACT_DIR SCENARIO
+# Scenarios:
+#   methods  every delivered method chosen from the 试验选择 menu in turn, twice, and back, with unloaded
+#            plug-ins poisoned: anything Qt kept of an unloaded plug-in faults at once
+#   wait     开始, the wait time runs out (" 停止:----"), 停止; the next specimen starts by itself and is stored
+#   box      the "组号+1" box of a finished group left open while the next specimens load: nothing enters
+#            the plug-in meanwhile (no offer to delete the group just stored), and testing goes on after
+#   startup  under a window manager, uploading on and no upload program: the start-up box holds automatic
+#            starts; then a whole group with its box, a method change, and every panel field in view
+# Run it under an X server (CTest runs it with xvfb-run).
+set -euo pipefail
+
+station_source=$1
+loadsim=$2
+artifacts=$3
+scenario=$4
+mkdir -p "$artifacts"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    sleep 0.3
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED ($scenario): $*" >&2
+    import -window root "$artifacts/operator_${scenario}_failed.png" 2>/dev/null || true
+    for log in "$work"/*.log; do
+        echo "--- $log" >&2
+        tail -n 20 "$log" >&2 || true
+    done
+    exit 1
+}
+
+station=$work/station
+map=$work/widgets.txt
+cp -a "$station_source/." "$station"
+rm -f "$station/sys_set.ini" "$station/db/sys_set.mdb" "$station/db/temp_mdb.mdb"
+rm -rf "$station/output" "$station/shangchuan" "$station/dev"
+mkdir -p "$station/output" "$station/shangchuan" "$station/dev" "$work/run"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+unset QT_QPA_PLATFORM
+
+# --- the controls and windows of the station
+
+# "x y width height" of the visible control NAME, from the widget map.
+control() {
+    awk -F'\t' -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1; exit } END { exit !found }' "$map" \
+        2>/dev/null
+}
+control_text() {
+    awk -F'\t' -v name="$1" '$1 == name { print $6; exit }' "$map" 2>/dev/null
+}
+click() {
+    local x y w h
+    read -r x y w h < <(control "$1") || fail "no control $1 on the screen"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+# Waits up to $2 seconds until control $1 shows text $3.
+wait_text() {
+    for _ in $(seq 1 $(($2 * 5))); do
+        [ "$(control_text "$1")" = "$3" ] && return 0
+        sleep 0.2
+    done
+    fail "$1 shows '$(control_text "$1")' instead of '$3'"
+}
+# The visible window named exactly $1 (a regular expression), or nothing.
+window_named() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
+}
+wait_window() {
+    local id
+    for _ in $(seq 1 $(($2 * 10))); do
+        id=$(window_named "$1")
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+# Answers the box named $1 with key $2 (Return takes the default button).
+answer() {
+    local id
+    id=$(wait_window "$1" 10) || fail "no box '$1'"
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool key "$2"
+    sleep 0.5
+}
+# A visible box of vamodesk other than its main window (a box without caption has no name to find it by).
+other_window_of_host() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$host" 2>/dev/null || true); do
+        case "$(xdotool getwindowname "$id" 2>/dev/null)" in
+        压力机试验系统*) ;;
+        *)
+            echo "$id"
+            return 0
+            ;;
+        esac
+    done
+    return 1
+}
+host_alive() {
+    kill -0 "$host" 2>/dev/null || fail "vamodesk ended (exit status $(wait "$host"; echo $?))"
+}
+
+# Chooses entry $1 (0 to 16) of the 试验选择 menu with the keyboard, as an operator would after a click.
+choose_method() {
+    click test_select
+    sleep 0.4
+    local keys=()
+    for _ in $(seq 0 "$1"); do
+        keys+=(Down)
+    done
+    xdotool key --delay 30 "${keys[@]}" Return
+    sleep 0.3
+}
+
+start_loadsim() {
+    "$loadsim" --link "$station/dev/com1" --noise 0 --seed 1 "$@" > "$work/loadsim.out" 2> "$work/loadsim.log" &
+    pids+=($!)
+    for _ in $(seq 1 50); do
+        grep -q "ready" "$work/loadsim.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "loadsim did not get ready"
+}
+
+start_station() {
+    VAMODESK_WIDGET_MAP=$map "$@" "$station/vamodesk" > "$work/host.log" 2>&1 &
+    host=$!
+    pids+=($host)
+    local login
+    login=$(wait_window "登录" 20) || fail "no login dialog"
+    xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
+    xdotool type --delay 30 583
+    xdotool key Return
+}
+
+wait_main_window() {
+    wait_window "压力机试验系统.*" 15 > /dev/null || fail "no main window"
+    for _ in $(seq 1 50); do
+        control test_select > /dev/null && return 0
+        sleep 0.2
+    done
+    fail "the main window's controls never appeared in the widget map"
+}
+
+group_files() {
+    find "$station/output" -maxdepth 1 -name "$1*.mdb" | sort
+}
+group_value() {
+    sqlite3 "$1" "select str from test_set where name = '$2'" 2>/dev/null || true
+}
+
+# --- scenarios
+
+scenario_methods() {
+    start_loadsim --breaks 30 --start-delay 3600
+    start_station env VAMODESK_POISON_UNLOADED_PLUGINS=1
+    wait_main_window
+    local delivered=(0 1 4 6 7 8 10 11 12 13 14 15)
+    local names=("普通混凝土抗压" "普通混凝土抗折" "" "" "水泥胶砂抗压" "" "普通混凝土弹性模量" "通用试验" "无侧限" ""
+        "砌墙砖试抗压" "蒸压加气砌块抗压" "烧结普通砖抗压" "烧结普通砖抗折" "砌墙砖抗折" "水泥净浆抗压")
+    for round in 1 2; do
+        for entry in "${delivered[@]}"; do
+            choose_method "$entry"
+            host_alive
+            wait_text StatusPanel0 5 " 试验类型:${names[$entry]}"
+            control StaticText_modal > /dev/null || fail "no panel for method $entry (round $round)"
+        done
+    done
+    # Back and forth between the two the operators met the crash with, and a method without plug-in.
+    for _ in 1 2 3; do
+        choose_method 1
+        wait_text StatusPanel0 5 " 试验类型:普通混凝土抗折"
+        choose_method 4
+        wait_text StatusPanel0 5 " 试验类型:水泥胶砂抗压"
+        host_alive
+    done
+    choose_method 2
+    answer "功能无效" Return
+    answer "功能无效" Return
+    choose_method 0
+    host_alive
+    wait_text StatusPanel0 5 " 试验类型:普通混凝土抗压"
+    import -window root "$artifacts/operator_methods.png"
+}
+
+scenario_wait() {
+    printf '[基本参数]\n运行等待时间=3\n' > "$station/sys_set.ini"
+    start_loadsim --breaks 40 --rate 10 --hold 1 --pause 3600 --start-delay 25
+    start_station
+    wait_main_window
+    sleep 1
+    click test_start_b
+    wait_text StatusPanel1 5 " 系统状态：加载"
+    wait_text StatusPanel2 10 " 停止:----"
+    click test_stop_b
+    wait_text StatusPanel1 5 " 系统状态：停止"
+    # The next specimen loads by itself and must be stored.
+    local file=""
+    for _ in $(seq 1 150); do
+        file=$(group_files SNKY- | head -n 1)
+        [ -n "$file" ] && [ "$(group_value "$file" 已试验块数)" = "1" ] && break
+        sleep 0.3
+    done
+    [ -n "$file" ] || fail "no group file: the specimen after the abandoned wait was not stored"
+    [ "$(group_value "$file" 已试验块数)" = "1" ] || fail "the specimen after the abandoned wait was not completed"
+    wait_text StatusPanel1 5 " 系统状态：停止"
+    import -window root "$artifacts/operator_wait.png"
+}
+
+scenario_box() {
+    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 3 --repeat
+    start_station
+    wait_main_window
+    local box
+    box=$(wait_window "组号\+1" 60) || fail "the finished group showed no 组号+1 box"
+    local first
+    first=$(group_files SNKY- | head -n 1)
+    [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group does not hold three specimens"
+    # The box stays open while the next two specimens load and break.
+    for _ in $(seq 1 60); do
+        [ -z "$(window_named "组号已经存在.*")" ] || fail "a start entered the plug-in under the open box"
+        host_alive
+        sleep 0.2
+    done
+    import -window root "$artifacts/operator_box_open.png"
+    [ -n "$(window_named "组号\+1")" ] || fail "the 组号+1 box went away by itself"
+    answer "组号\+1" Return
+    # Testing goes on with the next group number; the stored group is untouched.
+    local second=""
+    for _ in $(seq 1 150); do
+        second=$(group_files SNKY- | grep -v -F "$first" | head -n 1 || true)
+        [ -n "$second" ] && [ "$(group_value "$second" 已试验块数)" = "1" ] && break
+        [ -z "$(window_named "组号已经存在.*")" ] || fail "the next group was offered for deletion"
+        sleep 0.3
+    done
+    [ -n "$second" ] || fail "no specimen of the next group was stored after the box was answered"
+    [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group was changed"
+}
+
+scenario_startup() {
+    openbox > "$work/openbox.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+    printf '[系统参数1]\n数据上传=1\n' > "$station/sys_set.ini"
+    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2 --repeat
+    start_station
+    # The upload program is missing: its message box has no caption (the window manager shows the
+    # program's name). The window is already up behind it.
+    wait_window "压力机试验系统.*" 20 > /dev/null || fail "the main window is not shown at start-up"
+    local box=""
+    for _ in $(seq 1 100); do
+        box=$(other_window_of_host) && break
+        sleep 0.2
+    done
+    [ -n "$box" ] || fail "no message about the missing upload program"
+    sleep 8
+    [ -z "$(group_files SNKY-)" ] || fail "a specimen started while the start-up box was open"
+    import -window root "$artifacts/operator_startup_box.png"
+    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+    xdotool key Return
+    wait_main_window
+    # The window fills the screen and every field of the panel is in view above 开始.
+    local x y w h
+    read -r x y w h < <(control Panel1) || fail "no Panel1"
+    local gx gy gw gh sx sy sw sh
+    read -r gx gy gw gh < <(control GroupBox1) || fail "no parameter group"
+    read -r sx sy sw sh < <(control test_start_b) || fail "no 开始"
+    [ $((gy + gh)) -le $((y + h)) ] || fail "the parameter group ends at $((gy + gh)), below its area ($((y + h)))"
+    [ $((gy + gh)) -le "$sy" ] || fail "the parameter group ends at $((gy + gh)), under 开始 at $sy"
+    [ "$h" -gt 600 ] || fail "the panel area is only $h pixels high: the window is not maximized"
+    # A whole group, its box, and a method change afterwards.
+    wait_window "组号\+1" 90 > /dev/null || fail "the finished group showed no 组号+1 box"
+    answer "组号\+1" Return
+    host_alive
+    choose_method 1
+    wait_text StatusPanel0 5 " 试验类型:普通混凝土抗折"
+    control StaticText_modal > /dev/null || fail "no panel after the method change"
+    import -window root "$artifacts/operator_startup.png"
+}
+
+case "$scenario" in
+methods | wait | box | startup) "scenario_$scenario" ;;
+*) fail "unknown scenario $scenario" ;;
+esac
+host_alive
+echo "operator under X, $scenario: all checks passed"
