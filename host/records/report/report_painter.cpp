@@ -65,6 +65,9 @@ private:
         font.setPointSizeF(spec.pointSize * text.scale * scale);
         font.setBold(spec.bold);
         font.setItalic(spec.italic);
+        // Shaping substitutes glyphs that have no character of their own (the digits after a letter in the
+        // CJK fonts); a PDF then loses their text. Latin and Chinese print correctly without it.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         return font;
     }
 

@@ -22,14 +22,7 @@ struct ReportData : ::testing::Test {
     vamo::testing::TempStation station;
     std::filesystem::path group = station / "output/SNKY-2024000001$28.mdb";
 
-    void SetUp() override {
-        const char* built = std::getenv("VAMO_STATION_DIR");
-        ASSERT_NE(built, nullptr);
-        for (const auto& method : recordMethods()) {
-            std::filesystem::copy_file(std::filesystem::path(built) / std::string(method.reportTemplate),
-                                       station / std::string(method.reportTemplate));
-        }
-    }
+    void SetUp() override { station.copyBuiltReportTemplates(); }
 
     PreparedReport build(int method, bool curves, const std::filesystem::path& file) {
         return ReportBuilder(station.folder()).build(file, recordMethod(method), curves);
