@@ -288,7 +288,8 @@ private:
             highForce = std::max(highForce, point.force);
         }
         const AxisTicks time = niceAxis(lowTime, highTime > 0 ? highTime : 10);
-        const AxisTicks force = niceAxis(lowForce, highForce > 0 ? highForce : 100);
+        // A little room above the peak, so that the curve's top never runs along the frame.
+        const AxisTicks force = niceAxis(lowForce, highForce > 0 ? highForce * 1.05 : 100);
 
         std::size_t widest = 1;
         for (double v : tickValues(force)) {
@@ -328,9 +329,8 @@ private:
                     font, TextAlign::Right, "force axis", tickLabelScale);
         }
         addFrame(page(), {plot.x, plot.y, plotWidth, plotHeight}, 0.2);
-        const double unitHalf = std::min(6.0, plot.x - area.x);
-        addText({plot.x - unitHalf, plot.y - labelHeight - 0.3, 2 * unitHalf, labelHeight}, "kN", font,
-                TextAlign::Center, "force axis title", tickLabelScale);
+        addText({plot.x + 0.8, plot.y - labelHeight - 0.3, 3 * unitWidth, labelHeight}, "kN", font,
+                TextAlign::Left, "force axis title", tickLabelScale);
         addText({plotRight + 0.5, plotBottom - labelHeight / 2, unitWidth, labelHeight}, "s", font,
                 TextAlign::Left, "time axis title", tickLabelScale);
 

@@ -143,7 +143,7 @@ TEST(ReportLayout, CurveBandsWithoutShownCurvesTakeNoRoom) {
     }
     EXPECT_EQ(placesOf(one, "kN").size(), 1u);
     EXPECT_EQ(placesOf(one, "s").size(), 1u);
-    EXPECT_EQ(placesOf(one, "300").size(), 1u) << "the force axis reaches the peak";
+    EXPECT_EQ(placesOf(one, "400").size(), 1u) << "the force axis reaches above the 300 kN peak";
 }
 
 TEST(ReportLayout, LongCurvesAreThinnedKeepingThePeak) {
