@@ -5,6 +5,8 @@
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
 #include "host/app/widget_map.h"
+#include "host/records/report/report_command.h"
+#include "host/records/report_builder.h"
 #include "platform/dynamic_library.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
@@ -24,13 +26,17 @@ constexpr const char* instanceMarker = "VYX_pt_2012_12_26_Tvamo_main_sh";
 
 void printHelp() {
     std::cout << "usage: vamodesk [--help] [--version]\n"
+                 "       vamodesk --report <group file> --pdf <out.pdf> [--curves] [--method <method name>]\n"
                  "\n"
                  "Runs the testing station: logs the operator on, opens the serial port of the settings\n"
                  "(sys_set.ini beside the program), polls the load controller and runs the tests of the\n"
                  "chosen method. Every file of the station lies in the program's folder.\n"
                  "\n"
                  "  --help     print this text and exit\n"
-                 "  --version  print the version and exit\n";
+                 "  --version  print the version and exit\n"
+                 "  --report   write the report of a group record file as a PDF file and exit, without\n"
+                 "             login, serial port or display; --curves adds the specimens' curves, --method\n"
+                 "             names the method when it is not the one the file names\n";
 }
 
 // Chinese texts need a CJK font; with several installed the choice would otherwise vary.
@@ -53,6 +59,10 @@ void chooseFont(QApplication& application) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A report needs nothing of the running station: no lock, no login, no serial port, no display.
+    if (vamo::records::isReportCommand(argc, argv)) {
+        return vamo::records::runReportCommand(argc, argv);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             printHelp();

@@ -369,7 +369,12 @@ void Tvamo_main::freePanelArea() {
 }
 
 void Tvamo_main::onStart() {
-    whenPluginIdle([this] { handled([&] { run().start(now()); }); });
+    whenPluginIdle([this] {
+        // A press that waited for the plug-in counts only if 开始 is still there to press.
+        if (startButton_->isEnabled()) {
+            handled([&] { run().start(now()); });
+        }
+    });
 }
 
 void Tvamo_main::onStop() {

@@ -53,6 +53,21 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The report templates of the build's station folder, copied into this station's print folder.
+    void copyBuiltReportTemplates() const {
+        const char* built = std::getenv("VAMO_STATION_DIR");
+        if (built == nullptr) {
+            throw std::runtime_error("VAMO_STATION_DIR is not set");
+        }
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(built) / "print")) {
+            if (entry.path().extension() == ".rav") {
+                std::filesystem::copy_file(entry.path(), folder_ / "print" / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+    }
+
     // The built plug-ins of the build's station folder, linked into this station's dll folder.
     void linkBuiltPlugins() const {
         const char* built = std::getenv("VAMO_STATION_DIR");

@@ -1,0 +1,50 @@
+#include "host/records/report/report_printing.h"
+
+#include "host/records/record_methods.h"
+#include "host/records/report/report_preview.h"
+#include "host/records/report/tbt_set.h"
+#include "host/records/report_builder.h"
+
+#include <QApplication>
+
+namespace vamo::records {
+
+ReportPrinting::ReportPrinting(std::filesystem::path programFolder, platform::Dialogs& dialogs)
+    : programFolder_(std::move(programFolder)),
+      dialogs_(dialogs) {
+}
+
+void ReportPrinting::print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(groupFile, ignored)) {
+        dialogs_.message("选择试验纪录", "没选择数据记录");
+        return;
+    }
+    PreparedReport report;
+    try {
+        report = ReportBuilder(programFolder_).build(groupFile, recordMethod(methodIndex), withCurves);
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+        return;
+    }
+    showReport(report.document);
+}
+
+void ReportPrinting::showReport(const ReportDocument& document) {
+    showReportPreview(document, dialogs_, QApplication::activeWindow());
+}
+
+void ReportPrinting::editHeadings(int methodIndex) {
+    const RecordMethod& method = recordMethod(methodIndex);
+    HeadingStore store(programFolder_, method);
+    try {
+        store.prepare();
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+        return;
+    }
+    Tbt_set editor(store, method, dialogs_, QApplication::activeWindow());
+    editor.exec();
+}
+
+} // namespace vamo::records
