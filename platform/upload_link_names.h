@@ -8,6 +8,7 @@ namespace vamo::platform::upload_link {
 inline constexpr std::string_view folder = "shangchuan";
 inline constexpr std::string_view settingsFile = "pz_set.ini"; // the flags and the station identity
 inline constexpr std::string_view database = "sctemp.mdb"; // table test_nu, one row per specimen
+inline constexpr std::string_view databasePassword = "zup"; // that of the templates it is made from
 inline constexpr std::string_view chartImage = "chart_temp.jpg"; // the chart of the last specimen
 inline constexpr std::string_view program = "uplink";
 
