@@ -26,7 +26,7 @@ TEST_F(WholeGroup, AnAeratedBlockGroupReachesTheStandInUploadProgram) {
     std::filesystem::copy_file(UPLINK_PATH, station / "shangchuan/uplink");
     station.write("shangchuan/pz_set.ini", "[peizhi_set]\ndwid=D-17\ndwmc=第二检测站\nccbh=F-001\nsbbh=S-9\n"
                                            "sbmc=压力机\nhjwd=21\n");
-    startController("30,32,40", "10");
+    startController("30,32,40", "10", "4");
     ModalAnswerer answerer;
     startStation(aeratedBlockEntry);
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{}) << "the upload program was started";
@@ -52,6 +52,7 @@ TEST_F(WholeGroup, AnAeratedBlockGroupReachesTheStandInUploadProgram) {
 
     const auto file = groupFileStartingWith("ZYJQ-");
     ASSERT_FALSE(file.empty());
+    EXPECT_EQ(key(file, "已试验块数"), "3") << "every specimen went to the aerated block method";
     const std::string strength = key(file, "有效强度");
     const auto lines = linesOf(station / "shangchuan/uplink-sent.jsonl");
     ASSERT_EQ(lines.size(), 3u);
