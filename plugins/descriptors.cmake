@@ -9,8 +9,9 @@ set(VAMO_PLUGIN_NAMES
   mortcomp pastecomp wallcomp unconfcomp gnrl aerblock
   CACHE INTERNAL "The test-method plug-ins")
 
-# The builders of the method families whose members share one table.
-vamo_library(vamo_method_families SOURCES ${CMAKE_CURRENT_LIST_DIR}/method_families.cpp)
+# The builders of the method families whose members share one table, and the shared upload layouts.
+vamo_library(vamo_method_families SOURCES ${CMAKE_CURRENT_LIST_DIR}/method_families.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/upload_layouts.cpp)
 target_link_libraries(vamo_method_families PUBLIC vamo_plugin_core)
 target_compile_options(vamo_method_families PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 

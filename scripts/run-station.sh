@@ -4,8 +4,21 @@
 #   scripts/run-station.sh            on a desktop
 #   DISPLAY=:99 scripts/run-station.sh    on a virtual X server started with: Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp &
 # Options after -- go to loadsim (default: three specimens of 300, 320 and 400 kN at 20 kN/s, repeated).
+#   --uplink   puts the stand-in upload program into the station (build/station/shangchuan/uplink); the
+#              station starts it when 数据上传 is 1. Without it, a stand-in left there by an earlier
+#              --uplink run is taken away again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+install_uplink=0
+loadsim_options=(--breaks 300,320,400 --rate 20 --hold 1 --pause 5 --repeat)
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --uplink) install_uplink=1; shift ;;
+        --) shift; loadsim_options=("$@"); break ;;
+        *) echo "run-station: unknown option $1 (options: --uplink, -- <loadsim options>)" >&2; exit 2 ;;
+    esac
+done
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -16,13 +29,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 2
 fi
 
-loadsim_options=(--breaks 300,320,400 --rate 20 --hold 1 --pause 5 --repeat)
-if [ "${1:-}" = "--" ]; then
-    shift
-    loadsim_options=("$@")
-fi
-
 station=build/station
+stand_in=build/tools/uplink/uplink
+if [ "$install_uplink" = 1 ]; then
+    mkdir -p "$station/shangchuan"
+    cp "$stand_in" "$station/shangchuan/uplink"
+    echo "run-station: stand-in upload program in $station/shangchuan/uplink (rows go to $station/shangchuan/uplink-sent.jsonl)"
+elif [ -f "$station/shangchuan/uplink" ] && cmp -s "$stand_in" "$station/shangchuan/uplink"; then
+    rm "$station/shangchuan/uplink"
+fi
 build/tools/loadsim/loadsim --link "$station/dev/com1" "${loadsim_options[@]}" > build/loadsim.out 2> build/loadsim.log &
 loadsim=$!
 trap 'kill -TERM $loadsim 2>/dev/null || true' EXIT

@@ -1,6 +1,9 @@
 #include "host/app/host_forms.h"
 
+#include "host/app/core/server_link.h"
+#include "host/app/core/settings_forms.h"
 #include "host/app/settings_dialogs.h"
+#include "host/app/station_configuration_dialog.h"
 #include "host/records/ui/login_dialog.h"
 #include "host/records/ui/user_dialog.h"
 #include "host/settings/sys_set_names.h"
@@ -41,6 +44,18 @@ void QtHostForms::userManagement() {
     users_.ensureExists();
     Tuser_set dialog(users_, dialogs_, owner_);
     dialog.exec();
+}
+
+void QtHostForms::stationConfiguration() {
+    StationConfigurationDialog dialog(programFolder_, dialogs_, owner_);
+    dialog.exec();
+}
+
+void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms) {
+    const auto code = dialogs.input(accessCodeCaption, accessCodePrompt);
+    if (code && stationConfigurationCodeAccepted(*code)) {
+        forms.stationConfiguration();
+    }
 }
 
 } // namespace vamo::host

@@ -25,7 +25,13 @@ public:
     virtual void systemParameters() = 0;
     // 用户管理.
     virtual void userManagement() = 0;
+    // 配置 (用户配置, after the factory code): writes the station identity when confirmed.
+    virtual void stationConfiguration() = 0;
 };
+
+// 用户配置: asks for the access code in an input box (shown in clear) and opens the station
+// configuration only for the factory code; any other answer or a cancel does nothing.
+void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms);
 
 // The forms on Qt Widgets, owned by the window the lookup returns when they open.
 class QtHostForms : public HostForms {
@@ -39,6 +45,7 @@ public:
     bool parameterSettings() override;
     void systemParameters() override;
     void userManagement() override;
+    void stationConfiguration() override;
 
 private:
     std::filesystem::path programFolder_;

@@ -6,6 +6,7 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace vamo::host {
@@ -163,6 +164,8 @@ void LoadChart::saveAs(const std::filesystem::path& path) {
 }
 
 void LoadChart::saveImages() {
+    // A station without its shangchuan folder gets it here, so that the specimen is still completed.
+    std::filesystem::create_directories(imageFolder_);
     const auto bitmap = imageFolder_ / "chart_temp.bmp";
     const auto jpeg = imageFolder_ / "chart_temp.jpg";
     saveAs(bitmap);

@@ -197,6 +197,8 @@ void Tvamo_main::buildToolBar() {
     linkLabel_->setObjectName("Label_lwzt");
     auto* configure = new QPushButton(QStringLiteral("用户配置"));
     configure->setObjectName("BitBtn_user_config");
+    connect(configure, &QPushButton::clicked, this,
+            [this] { handled([&] { host::openStationConfiguration(env_.dialogs, env_.forms); }); });
     uploadRow->addWidget(linkLabel_);
     uploadRow->addWidget(configure);
     auto* spacer = new QWidget;

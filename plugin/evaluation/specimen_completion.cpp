@@ -7,6 +7,7 @@
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
+#include "plugin/frame/upload_record.h"
 #include "storage/query.h"
 #include "storage/quoting.h"
 #include "storage/transaction.h"
@@ -218,6 +219,8 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     const SpecimenTexts texts = specimenTexts(panel, method, arguments, marker);
     record.curorder = storeSpecimen(groupFile, panel, module.programFolder(), arguments, texts);
 
+    // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.
+    const plugin::UploadGroup uploadGroup = plugin::uploadGroupOf(panel);
     const int count = panel.integerIn(FieldId::ComboBox_sjks);
     const int tested = plugin::integerIn(record.curorder, "已试验块数");
     std::int32_t delay = 0;
@@ -235,8 +238,9 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
             return delay;
         }
     }
-    // The upload record (uploading flag 2, aerblock 1) belongs to the upload database, which this station
-    // does not keep.
+    if (arguments.uploadFlag == method.upload.uploadFlag) {
+        plugin::write_upload_record(module, groupFile, uploadGroup, services.now);
+    }
     return delay;
 }
 

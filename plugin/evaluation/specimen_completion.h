@@ -20,8 +20,9 @@ struct EndOneArguments {
 };
 
 // dll_test_endone: stores the finished specimen in the group record file (its curve, its results and
-// the raised count, in one transaction), fills its grid row, evaluates a complete group and returns
-// the delay before the next specimen of a continuous test (0 otherwise). 0 without a group file.
+// the raised count, in one transaction), fills its grid row, evaluates a complete group, writes the
+// upload record when the upload flag asks for it, and returns the delay before the next specimen of a
+// continuous test (0 otherwise). 0 without a group file.
 std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArguments& arguments,
                               const EvaluationServices& services);
 

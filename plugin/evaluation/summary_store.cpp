@@ -1,8 +1,7 @@
 #include "plugin/evaluation/summary_store.h"
 
+#include "plugin/frame/normal_database.h"
 #include "storage/quoting.h"
-
-#include <system_error>
 
 namespace vamo::evaluation {
 
@@ -24,26 +23,8 @@ std::string createSummaryTable() {
 }
 
 storage::Database openSummaryDatabase(const std::filesystem::path& programFolder) {
-    const auto path = programFolder / "output" / "Normal.mdb";
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
-        const auto first = programFolder / "db" / "temp_normal1.mdb";
-        const auto second = programFolder / "db" / "temp_normal2.mdb";
-        const auto& source = std::filesystem::exists(first, ignored) ? first : second;
-        if (std::filesystem::exists(source, ignored)) {
-            std::filesystem::copy_file(source, path);
-            try {
-                auto database = storage::Database::open(path.string(), summaryPassword);
-                database.execute(createSummaryTable());
-                return database;
-            } catch (...) {
-                // A file without its table would refuse every later row: take it away again.
-                std::filesystem::remove(path, ignored);
-                throw;
-            }
-        }
-    }
-    return storage::Database::open(path.string(), summaryPassword);
+    return plugin::openNormalDatabase(programFolder, programFolder / "output" / "Normal.mdb",
+                                      createSummaryTable());
 }
 
 std::string insertSummaryRow(const std::vector<SummaryValue>& values) {

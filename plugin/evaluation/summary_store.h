@@ -9,8 +9,6 @@
 
 namespace vamo::evaluation {
 
-inline constexpr const char* summaryPassword = "zup";
-
 // output/Normal.mdb below the program folder: made from the password templates (db/temp_normal1.mdb,
 // else db/temp_normal2.mdb) with its table test_result when missing, then opened.
 storage::Database openSummaryDatabase(const std::filesystem::path& programFolder);

@@ -1,6 +1,7 @@
 #include "plugin/frame/group_file.h"
 
 #include "plugin/frame/number_fields.h"
+#include "plugin/frame/partial_file.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
@@ -51,17 +52,6 @@ void checkNamePart(std::string_view text, std::string_view what) {
 std::string selectTestedCount() {
     return "Select * from test_set where name=" + storage::quoted(kTestedCountKey);
 }
-
-// The template's copy while it is being filled, and the journal SQLite keeps beside it.
-struct PartialFile {
-    std::filesystem::path path;
-    std::filesystem::path journal() const { return path.string() + "-journal"; }
-    void remove() const {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        std::filesystem::remove(journal(), ignored);
-    }
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "plugin/frame/field_id.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,6 +161,44 @@ struct EvaluationTraits {
     bool advancesGroupNumber = true;
 };
 
+// Where a column of the upload row takes its value from.
+enum class UploadSource {
+    Field, // the text of a panel field
+    Fixed, // a fixed text
+    Peak, // the stored peak (峰值), marker included
+    StrippedPeak, // the stored peak without its marker: trimmed, everything up to the first "*" removed
+    GradeDigits, // the digits and points of ComboBox_qddj, "0" when none remain
+    Strength, // the stored strength (强度)
+    InsideLoadLines, // "否" when the trimmed peak begins with "*" (broken outside the load lines), else "是"
+};
+
+struct UploadColumn {
+    std::string column;
+    UploadSource source = UploadSource::Fixed;
+    FieldId field = FieldId::Edit_bh; // UploadSource::Field
+    std::string text{}; // UploadSource::Fixed
+};
+
+inline UploadColumn uploadField(std::string column, FieldId id) {
+    return {std::move(column), UploadSource::Field, id, {}};
+}
+inline UploadColumn uploadFixed(std::string column, std::string text) {
+    return {std::move(column), UploadSource::Fixed, FieldId::Edit_bh, std::move(text)};
+}
+inline UploadColumn uploadValue(std::string column, UploadSource source) {
+    return {std::move(column), source, FieldId::Edit_bh, {}};
+}
+
+// The row a plug-in writes into the upload database for every finished specimen, where it differs from
+// the others. The columns every plug-in writes are the frame's.
+struct UploadRecordLayout {
+    std::int32_t uploadFlag = 2; // the upload flag of dll_test_endone that asks for the record
+    FieldId sizeField = FieldId::ComboBox_mj; // SCCC
+    std::vector<UploadColumn> columns{}; // the plug-in's own columns; any other keeps its default
+    std::string groupColumn = "PJKYQD"; // takes the group strength once the group is complete
+    bool ageSelectsRows = true; // the age is part of the group's row selection (LQ)
+};
+
 struct MethodDescriptor {
     std::string name; // "conccomp"
     std::string title; // text of StaticText_modal, spaces as written
@@ -189,6 +228,7 @@ struct MethodDescriptor {
     TestSetLayout testSet;
     PanelLayout layout;
     EvaluationTraits evaluation;
+    UploadRecordLayout upload;
 
     bool hasField(FieldId id) const;
     // Throws std::out_of_range naming the field when the plug-in has none.

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 namespace vamo::plugin {
-namespace {
 
-std::string withoutSpaces(std::string text) {
+std::string methodNameWithoutSpaces(const MethodDescriptor& method) {
+    std::string text = method.title;
     std::erase(text, ' ');
     return text;
 }
-
-} // namespace
 
 std::vector<TestSetRow> testSetRows(const PanelModel& panel, const sh_set_all_m& record,
                                     const CalendarDate& today) {
@@ -19,7 +17,7 @@ std::vector<TestSetRow> testSetRows(const PanelModel& panel, const sh_set_all_m&
     const auto text = [&panel](FieldId id) { return panel.text(id); };
 
     std::vector<TestSetRow> rows;
-    rows.push_back({"试件类型", withoutSpaces(method.title)});
+    rows.push_back({"试件类型", methodNameWithoutSpaces(method)});
     rows.push_back({"试件编号", text(FieldId::Edit_bh)});
     rows.push_back({"试件日期", compactDate(today)});
     switch (layout.grade) {

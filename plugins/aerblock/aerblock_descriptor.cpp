@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -50,6 +51,8 @@ const MethodDescriptor& aerblockDescriptor() {
                         .continuousDelay = false,
                         .summaryOnlyForFlagOne = true,
                         .advancesGroupNumber = false};
+        m.upload = blockUpload();
+        m.upload.uploadFlag = 1; // the flag this host passes when uploading is on
         return m;
     }();
     return method;

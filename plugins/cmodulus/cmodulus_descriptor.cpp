@@ -68,6 +68,14 @@ const MethodDescriptor& cmodulusDescriptor() {
                         .summaryMethodName = "普通混凝土弹性模量",
                         .summary = {.variety = fixedText(" "), .factor = fixedText("1.0")},
                         .modulus = true};
+        m.upload = {.columns = {uploadField("LQ", FieldId::ComboBox_sjql),
+                                uploadField("SJQD", FieldId::ComboBox_qddj),
+                                uploadValue("SJKYQD", UploadSource::GradeDigits),
+                                uploadValue("PHHZ", UploadSource::Peak),
+                                uploadValue("KYHZ", UploadSource::Peak),
+                                uploadValue("KYQDCDZ", UploadSource::Strength), uploadFixed("SJType", "SNJS"),
+                                uploadFixed("PJKYQD", "0")},
+                    .groupColumn = "PJKYQD"};
         return m;
     }();
     return method;

@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -49,6 +50,7 @@ const MethodDescriptor& conccompDescriptor() {
                         .secondValue = SecondValueSource::StrengthRow,
                         .summaryMethodName = "普通混凝土抗压",
                         .summary = {.speed = fromField(FieldId::speed)}};
+        m.upload = compressiveUpload();
         return m;
     }();
     return method;

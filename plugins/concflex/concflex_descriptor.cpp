@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -44,6 +45,7 @@ const MethodDescriptor& concflexDescriptor() {
                         .summaryMethodName = "普通混凝土抗折",
                         .summary = {.speed = fromField(FieldId::speed)},
                         .asksLoadLine = true};
+        m.upload = flexuralUpload();
         return m;
     }();
     return method;

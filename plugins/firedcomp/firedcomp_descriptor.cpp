@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -43,6 +44,7 @@ const MethodDescriptor& firedcompDescriptor() {
                         .summaryMethodName = "烧结普通砖抗压",
                         .summary = {.grade = fromField(FieldId::ComboBox_sjpz)},
                         .exchangeDimensions = true};
+        m.upload = flexuralUpload();
         return m;
     }();
     return method;

@@ -2,6 +2,7 @@
 
 #include "plugins/method_families.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -14,6 +15,7 @@ const MethodDescriptor& firedflexDescriptor() {
             "加载速度(kN/s)：");
         m.evaluation.summaryMethodName = "烧结普通砖抗折";
         m.evaluation.summary.size = fixedText("0");
+        m.upload = flexuralUpload();
         return m;
     }();
     return method;

@@ -42,6 +42,14 @@ const MethodDescriptor& gnrlDescriptor() {
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "通用试验",
                         .summary = {.grade = fixedText(""), .age = fixedText("1")}};
+        // No age: neither an LQ column nor the age in the group's row selection.
+        m.upload = {.columns = {uploadField("SCCCLX", FieldId::ComboBox_xzxs),
+                                uploadValue("PHHZ", UploadSource::StrippedPeak), uploadFixed("KYQDPJZ", "0"),
+                                uploadFixed("KWLQDCDZ", "0"), uploadFixed("BZSJKWLQD", "0.0"),
+                                uploadValue("KYHZ", UploadSource::Peak),
+                                uploadValue("KYQDCDZ", UploadSource::Strength)},
+                    .groupColumn = "KYQDPJZ",
+                    .ageSelectsRows = false};
         return m;
     }();
     return method;

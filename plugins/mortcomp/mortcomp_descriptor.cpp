@@ -20,6 +20,16 @@ const MethodDescriptor& mortcompDescriptor() {
                               {"29", "513", "515", "525", "527"});
         m.evaluation.summaryMethodName = "水泥胶砂抗压";
         m.evaluation.summary.grade = fromField(FieldId::ComboBox_sjpz);
+        m.upload = {.columns = {uploadField("LQ", FieldId::ComboBox_sjql),
+                                uploadField("SJQD", FieldId::ComboBox_qddj),
+                                uploadValue("SJKYQD", UploadSource::GradeDigits),
+                                uploadField("SCCCLX", FieldId::ComboBox_xzxs),
+                                uploadValue("PHHZ", UploadSource::Peak),
+                                uploadValue("KYHZ", UploadSource::Peak),
+                                uploadValue("KYQDCDZ", UploadSource::Strength),
+                                uploadField("SJPZ", FieldId::ComboBox_sjpz), uploadFixed("SJType", "SNJS"),
+                                uploadFixed("KYQDPJZ", "0"), uploadField("SNPZ", FieldId::ComboBox_sjpz)},
+                    .groupColumn = "KYQDPJZ"};
         return m;
     }();
     return method;

@@ -2,6 +2,7 @@
 
 #include "plugins/method_families.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -13,6 +14,8 @@ const MethodDescriptor& pastecompDescriptor() {
             {"pastecomp", " 水泥净浆抗压", "JJKY-", pasteVarieties(), "M40", pasteGrades(), "40Mpa"}, {"29"});
         m.evaluation.summaryMethodName = "水泥净浆抗压";
         m.evaluation.summary.variety = fromField(FieldId::ComboBox_sjpz);
+        m.upload = compressiveUpload();
+        m.upload.columns.push_back(uploadField("SNPZ", FieldId::ComboBox_sjpz));
         return m;
     }();
     return method;

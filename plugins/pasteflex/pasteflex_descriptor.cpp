@@ -53,6 +53,16 @@ const MethodDescriptor& pasteflexDescriptor() {
                         .summaryMethodName = "水泥净浆抗折",
                         .summary = {.variety = fromField(FieldId::ComboBox_sjpz),
                                     .size = fromField(FieldId::ComboBox_bc)}};
+        m.upload = {
+            .sizeField = FieldId::ComboBox_bc,
+            .columns = {uploadField("LQ", FieldId::ComboBox_sjql),
+                        uploadField("SJQD", FieldId::ComboBox_qddj),
+                        uploadField("SCCCLX", FieldId::ComboBox_xzxs),
+                        uploadValue("PHHZ", UploadSource::Peak), uploadFixed("PJKYQD", "0"),
+                        uploadFixed("SJQDBFB", "0.0"), uploadValue("SJKZQD", UploadSource::GradeDigits),
+                        uploadField("SNPZ", FieldId::ComboBox_sjpz), uploadValue("KZHZ", UploadSource::Peak),
+                        uploadValue("KZQDCDZ", UploadSource::Strength)},
+            .groupColumn = "PJKYQD"};
         return m;
     }();
     return method;

@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -43,6 +44,7 @@ const MethodDescriptor& unconfcompDescriptor() {
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "无侧限抗压",
                         .summary = {.speed = fromField(FieldId::speed), .spanColumn = false}};
+        m.upload = blockUpload();
         return m;
     }();
     return method;

@@ -2,6 +2,7 @@
 
 #include "plugin/frame/field_builders.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -48,6 +49,7 @@ const MethodDescriptor& wallcompDescriptor() {
                         .summaryMethodName = "砌墙砖抗压",
                         .summary = {},
                         .exchangeDimensions = true};
+        m.upload = brickUpload();
         return m;
     }();
     return method;

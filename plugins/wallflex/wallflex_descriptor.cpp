@@ -2,6 +2,7 @@
 
 #include "plugins/method_families.h"
 #include "plugins/shared_items.h"
+#include "plugins/upload_layouts.h"
 
 namespace vamo::plugins {
 
@@ -16,6 +17,7 @@ const MethodDescriptor& wallflexDescriptor() {
         m.shParam.grade = GradeAssignment::SplitVarietyAndGrade;
         m.evaluation.forceFactor = 1000; // forces are recorded in N
         m.evaluation.summaryMethodName = "砌墙砖抗折";
+        m.upload = brickUpload();
         return m;
     }();
     return method;

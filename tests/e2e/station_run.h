@@ -67,11 +67,14 @@ public:
     std::unique_ptr<Tvamo_main> window;
     bool ended = false;
 
-    void startController(const std::string& breaks, const std::string& rate) {
+    // The first specimen begins to load `startDelay` seconds after the controller is ready: a station that
+    // switches to another method after start-up needs the time before it.
+    void startController(const std::string& breaks, const std::string& rate,
+                         const std::string& startDelay = "1") {
         controller = std::make_unique<loadsim::test::LoadsimProcess>(
             std::vector<std::string>{"--link", (station / "dev/com1").string(), "--breaks", breaks, "--rate",
-                                     rate, "--hold", "1.2", "--pause", "1.6", "--start-delay", "1", "--noise",
-                                     "0", "--seed", "3"},
+                                     rate, "--hold", "1.2", "--pause", "1.6", "--start-delay", startDelay,
+                                     "--noise", "0", "--seed", "3"},
             station / "loadsim.log");
         ASSERT_TRUE(controller->readLine(std::chrono::seconds(5)).has_value());
     }

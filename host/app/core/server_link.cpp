@@ -1,18 +1,65 @@
 #include "host/app/core/server_link.h"
 
+#include "host/app/core/settings_forms.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
+#include "platform/upload_link_names.h"
 
 #include <map>
 
 namespace vamo::host {
 
+namespace link = platform::upload_link;
+
+namespace {
+
+// The six keys of the station identity, in the order of the dialog.
+template <typename Values, typename Visit>
+void forEachIdentityKey(Values& values, Visit visit) {
+    visit(link::unitId, values.unitId);
+    visit(link::unitName, values.unitName);
+    visit(link::factoryNumber, values.factoryNumber);
+    visit(link::deviceNumber, values.deviceNumber);
+    visit(link::deviceName, values.deviceName);
+    visit(link::ambientTemperature, values.ambientTemperature);
+}
+
+} // namespace
+
 std::filesystem::path uploadSettingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / "shangchuan" / "pz_set.ini";
+    return programFolder / link::folder / link::settingsFile;
+}
+
+void ensureUploadFolder(const std::filesystem::path& programFolder) {
+    std::filesystem::create_directories(programFolder / link::folder);
 }
 
 void writeEndFlag(const std::filesystem::path& programFolder, std::string_view value) {
-    platform::writeIniValue(uploadSettingsFile(programFolder), "SC_Flag", "End_Flag", value);
+    ensureUploadFolder(programFolder);
+    platform::writeIniValue(uploadSettingsFile(programFolder), link::flagSection, link::endFlag, value);
+}
+
+StationConfiguration loadStationConfiguration(const std::filesystem::path& programFolder) {
+    const platform::IniFile file(uploadSettingsFile(programFolder));
+    StationConfiguration values;
+    forEachIdentityKey(values, [&file](std::string_view key, std::string& value) {
+        value = file.valueOr(link::identitySection, key, value);
+    });
+    return values;
+}
+
+void saveStationConfiguration(const std::filesystem::path& programFolder,
+                              const StationConfiguration& values) {
+    ensureUploadFolder(programFolder);
+    platform::IniFile file(uploadSettingsFile(programFolder));
+    forEachIdentityKey(values, [&file](std::string_view key, const std::string& value) {
+        file.setValue(link::identitySection, key, value);
+    });
+    file.save();
+}
+
+bool stationConfigurationCodeAccepted(std::string_view code) {
+    return code == factoryAccessCode;
 }
 
 std::optional<std::string> uploadStartMessage(int code) {
@@ -39,12 +86,12 @@ std::optional<std::string> uploadStartMessage(int code) {
 }
 
 std::optional<std::string> startUploadProgram(const std::filesystem::path& programFolder) {
-    const auto file = uploadSettingsFile(programFolder);
-    platform::IniFile flags(file);
-    flags.setValue("SC_Flag", "End_Flag", "1");
-    flags.setValue("SC_Flag", "Link_Flag", "0");
+    ensureUploadFolder(programFolder);
+    platform::IniFile flags(uploadSettingsFile(programFolder));
+    flags.setValue(link::flagSection, link::endFlag, "1");
+    flags.setValue(link::flagSection, link::linkFlag, "0");
     flags.save();
-    return uploadStartMessage(platform::startDetached(programFolder / "shangchuan" / "uplink"));
+    return uploadStartMessage(platform::startDetached(programFolder / link::folder / link::program));
 }
 
 std::string linkLabel(const std::filesystem::path& programFolder, int uploadSwitch) {
@@ -52,7 +99,7 @@ std::string linkLabel(const std::filesystem::path& programFolder, int uploadSwit
         return std::string(linkLabelUnknown);
     }
     const std::string flag =
-        platform::readIniValue(uploadSettingsFile(programFolder), "SC_FLAG", "Link_Flag", "0");
+        platform::readIniValue(uploadSettingsFile(programFolder), "SC_FLAG", link::linkFlag, "0");
     return flag == "1" ? "上传网络状态:连接" : "上传网络状态:断开";
 }
 

@@ -14,6 +14,10 @@ inline constexpr std::string_view linkLabelUnknown = "上传网络状态:----";
 // shangchuan/pz_set.ini below the program folder.
 std::filesystem::path uploadSettingsFile(const std::filesystem::path& programFolder);
 
+// Creates the shangchuan folder when it is missing, so that the flags, the chart images and the upload
+// database can be written. Throws std::filesystem::filesystem_error when it cannot be made.
+void ensureUploadFolder(const std::filesystem::path& programFolder);
+
 // End_Flag of section SC_Flag: "1" while a host with uploading on runs, "0" once it has ended.
 void writeEndFlag(const std::filesystem::path& programFolder, std::string_view value);
 
@@ -24,6 +28,27 @@ std::optional<std::string> startUploadProgram(const std::filesystem::path& progr
 // The message for a failed start of the upload program, by start result code; none for success and for
 // codes without a message.
 std::optional<std::string> uploadStartMessage(int code);
+
+// The station identity of section peizhi_set, as the station configuration (用户配置) shows and writes
+// it; a missing key shows its default.
+struct StationConfiguration {
+    std::string unitId = "1"; // 单位ID: dwid
+    std::string unitName = "无"; // 单位名称: dwmc
+    std::string factoryNumber = "无"; // 设备出厂编号: ccbh
+    std::string deviceNumber = "无"; // 设备编号: sbbh
+    std::string deviceName = "无"; // 设备名称: sbmc
+    std::string ambientTemperature = "无"; // 环境温度: hjwd
+    bool operator==(const StationConfiguration&) const = default;
+};
+
+StationConfiguration loadStationConfiguration(const std::filesystem::path& programFolder);
+// 确认: writes the six keys in one save; every other section and key of the file stays as it was.
+// Throws what the INI layer throws (a text the file's encoding cannot hold, a folder that cannot be
+// written); the file is then unchanged.
+void saveStationConfiguration(const std::filesystem::path& programFolder, const StationConfiguration& values);
+
+// Only the factory code opens the station configuration.
+bool stationConfigurationCodeAccepted(std::string_view code);
 
 // The link label: "上传网络状态:连接" when Link_Flag (section SC_FLAG, any case) is "1", else
 // "上传网络状态:断开"; "上传网络状态:----" when uploading is off.

@@ -46,6 +46,7 @@ struct ScriptedForms : HostForms {
         ++systemParameterDialogs;
     }
     void userManagement() override { log.push_back("userManagement"); }
+    void stationConfiguration() override { log.push_back("stationConfiguration"); }
 };
 
 } // namespace vamo::host::testing

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -15,8 +14,6 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace vamo::loadsim::test {
 
@@ -56,95 +53,8 @@ TempDir::~TempDir() {
 }
 
 LoadsimProcess::LoadsimProcess(const std::vector<std::string>& arguments,
-                               const std::filesystem::path& stderrFile) {
-    int stdoutPipe[2];
-    if (::pipe(stdoutPipe) != 0) {
-        throw failure("cannot create a pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, stdoutPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, stdoutPipe[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<std::string> argumentTexts{LOADSIM_PATH};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argumentTexts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
-    const int error = ::posix_spawn(&pid_, LOADSIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(stdoutPipe[1]);
-    stdoutFd_ = stdoutPipe[0];
-    if (error != 0) {
-        ::close(stdoutFd_);
-        errno = error;
-        throw failure(std::string("cannot start ") + LOADSIM_PATH);
-    }
-}
-
-LoadsimProcess::~LoadsimProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(stdoutFd_);
-}
-
-std::optional<std::string> LoadsimProcess::readLine(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (true) {
-        if (const auto newline = pending_.find('\n'); newline != std::string::npos) {
-            std::string line = pending_.substr(0, newline);
-            pending_.erase(0, newline + 1);
-            return line;
-        }
-        pollfd watched{stdoutFd_, POLLIN, 0};
-        if (::poll(&watched, 1, remainingMs(deadline)) <= 0) {
-            return std::nullopt;
-        }
-        char bytes[256];
-        const ssize_t count = ::read(stdoutFd_, bytes, sizeof bytes);
-        if (count <= 0) {
-            return std::nullopt;
-        }
-        pending_.append(bytes, static_cast<std::size_t>(count));
-    }
-}
-
-std::string LoadsimProcess::readRest() {
-    std::string rest = std::exchange(pending_, {});
-    char bytes[256];
-    ssize_t count = 0;
-    while ((count = ::read(stdoutFd_, bytes, sizeof bytes)) > 0) {
-        rest.append(bytes, static_cast<std::size_t>(count));
-    }
-    return rest;
-}
-
-void LoadsimProcess::sendSignal(int signal) {
-    ::kill(pid_, signal);
-}
-
-std::optional<int> LoadsimProcess::waitForExit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (true) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (Clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+                               const std::filesystem::path& stderrFile)
+    : ToolProcess(LOADSIM_PATH, arguments, stderrFile) {
 }
 
 FinishedRun runLoadsim(const std::vector<std::string>& arguments, const TempDir& dir) {

@@ -2,6 +2,8 @@
 
 // Helpers to run the real loadsim binary and talk to it over its line like a host does.
 
+#include "tests/tools/tool_process.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -29,26 +31,9 @@ private:
 
 // The loadsim binary running with the given arguments; standard output on a pipe, standard
 // error into a file. Killed on destruction if still running.
-class LoadsimProcess {
+class LoadsimProcess : public tools::test::ToolProcess {
 public:
     LoadsimProcess(const std::vector<std::string>& arguments, const std::filesystem::path& stderrFile);
-    LoadsimProcess(const LoadsimProcess&) = delete;
-    LoadsimProcess& operator=(const LoadsimProcess&) = delete;
-    ~LoadsimProcess();
-
-    // The next line of standard output without its newline; none on timeout or end of output.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
-    // Everything standard output still gives until it closes (call after the process ended).
-    std::string readRest();
-
-    void sendSignal(int signal);
-    // Exit status, or 128 + signal number when killed by a signal; none on timeout.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-
-private:
-    pid_t pid_ = -1;
-    int stdoutFd_ = -1;
-    std::string pending_;
 };
 
 struct FinishedRun {

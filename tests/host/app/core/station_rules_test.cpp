@@ -6,6 +6,7 @@
 #include "host/app/core/window_layout.h"
 #include "host/settings/sys_set_file.h"
 #include "platform/ini_file.h"
+#include "platform/text_encoding.h"
 #include "tests/support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,52 @@ TEST(ServerLink, LabelFlagsAndAMissingUploadProgram) {
     EXPECT_EQ(platform::readIniValue(file, "SC_Flag", "End_Flag", ""), "0");
     EXPECT_EQ(uploadStartMessage(33), std::nullopt);
     EXPECT_EQ(uploadStartMessage(4), std::nullopt);
+}
+
+TEST(ServerLink, AMissingUploadFolderIsMadeForTheFlags) {
+    testing::TempStation station;
+    std::filesystem::remove_all(station / "shangchuan");
+    writeEndFlag(station.folder(), "0");
+    EXPECT_EQ(platform::readIniValue(uploadSettingsFile(station.folder()), "SC_Flag", "End_Flag", ""), "0");
+
+    std::filesystem::remove_all(station / "shangchuan");
+    EXPECT_EQ(startUploadProgram(station.folder()),
+              std::optional<std::string>("up_Error: 指定的文件没有找到. "));
+    EXPECT_EQ(platform::readIniValue(uploadSettingsFile(station.folder()), "SC_Flag", "End_Flag", ""), "1");
+}
+
+TEST(StationConfiguration, OnlyTheFactoryCodeOpensIt) {
+    EXPECT_TRUE(stationConfigurationCodeAccepted("40963517"));
+    for (const char* code : {"", "583", "40963517 ", " 40963517", "4096351"}) {
+        EXPECT_FALSE(stationConfigurationCodeAccepted(code)) << code;
+    }
+}
+
+TEST(StationConfiguration, ShowsTheDefaultsAndWritesTheSixKeysKeepingTheRestOfTheFile) {
+    testing::TempStation station;
+    EXPECT_EQ(loadStationConfiguration(station.folder()), StationConfiguration{});
+    EXPECT_EQ(StationConfiguration{}.unitId, "1");
+    EXPECT_EQ(StationConfiguration{}.ambientTemperature, "无");
+
+    // A file of an older station in GBK, with a comment, the flags and one identity key.
+    const std::string before = platform::utf8ToGbk("; 上传设置\r\n[SC_Flag]\r\nEnd_Flag=1\r\nLink_Flag=1\r\n"
+                                                   "[peizhi_set]\r\ndwmc=第一检测站\r\n[其他]\r\n键=值\r\n");
+    station.write("shangchuan/pz_set.ini", before);
+    StationConfiguration shown = loadStationConfiguration(station.folder());
+    EXPECT_EQ(shown.unitName, "第一检测站");
+    EXPECT_EQ(shown.deviceName, "无");
+
+    const StationConfiguration typed{"17", "第二检测站", "F-001", "S-9", "压力机", "21"};
+    saveStationConfiguration(station.folder(), typed);
+    EXPECT_EQ(loadStationConfiguration(station.folder()), typed);
+    EXPECT_EQ(station.read("shangchuan/pz_set.ini"),
+              platform::utf8ToGbk("; 上传设置\r\n[SC_Flag]\r\nEnd_Flag=1\r\nLink_Flag=1\r\n"
+                                  "[peizhi_set]\r\ndwmc=第二检测站\r\ndwid=17\r\nccbh=F-001\r\nsbbh=S-9\r\n"
+                                  "sbmc=压力机\r\nhjwd=21\r\n[其他]\r\n键=值\r\n"));
+
+    std::filesystem::remove_all(station / "shangchuan");
+    saveStationConfiguration(station.folder(), typed);
+    EXPECT_EQ(loadStationConfiguration(station.folder()), typed) << "the folder is made";
 }
 
 } // namespace

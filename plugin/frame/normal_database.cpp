@@ -1,0 +1,47 @@
+#include "plugin/frame/normal_database.h"
+
+#include "plugin/frame/partial_file.h"
+
+#include <system_error>
+
+namespace vamo::plugin {
+
+std::optional<std::filesystem::path> normalDatabaseTemplate(const std::filesystem::path& programFolder) {
+    std::error_code ignored;
+    for (const char* name : {"temp_normal1.mdb", "temp_normal2.mdb"}) {
+        const auto path = programFolder / "db" / name;
+        if (std::filesystem::exists(path, ignored)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+storage::Database openNormalDatabase(const std::filesystem::path& programFolder,
+                                     const std::filesystem::path& path, std::string_view createStatement) {
+    const std::string password = normalDatabasePassword;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) {
+        return storage::Database::open(path.string(), password);
+    }
+    const auto source = normalDatabaseTemplate(programFolder);
+    if (!source) {
+        throw storage::DatabaseError("cannot make database '" + path.string() + "': neither "
+                                     + (programFolder / "db" / "temp_normal1.mdb").string() + " nor "
+                                     + (programFolder / "db" / "temp_normal2.mdb").string() + " exists");
+    }
+    std::filesystem::create_directories(path.parent_path());
+    const PartialFile partial{path.parent_path() / (".vamo-making-" + path.filename().string())};
+    partial.remove(); // a leftover of an interrupted creation, with its journal
+    try {
+        std::filesystem::copy_file(*source, partial.path, std::filesystem::copy_options::overwrite_existing);
+        storage::Database::open(partial.path.string(), password).execute(createStatement);
+        std::filesystem::rename(partial.path, path);
+    } catch (...) {
+        partial.remove();
+        throw;
+    }
+    return storage::Database::open(path.string(), password);
+}
+
+} // namespace vamo::plugin
