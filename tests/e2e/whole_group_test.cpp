@@ -46,7 +46,7 @@ TEST_F(WholeGroup, ThreeConcreteCubesStartByThemselvesAndAreEvaluatedByTheMiddle
 }
 
 TEST_F(WholeGroup, SixMortarPrismsWithOneOutlierFollowTheSixSpecimenRule) {
-    startController("50,50,50,50,50,70", "50");
+    startController("50,50,50,50,50,70", "50", "4");
     ModalAnswerer answerer;
     startStation(4);
     runUntilTheGroupIsEvaluated(90);
