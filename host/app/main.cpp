@@ -2,6 +2,7 @@
 #include "host/app/core/station_texts.h"
 #include "host/app/host_exports.h"
 #include "host/app/host_forms.h"
+#include "host/app/log_categories.h"
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
 #include "host/app/widget_map.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    vamo::platform::installQtLogSink();
     chooseFont(application);
     vamo::platform::QtDialogs dialogs([] { return QApplication::activeWindow(); });
 

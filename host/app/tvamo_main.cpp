@@ -10,6 +10,7 @@
 #include "host/records/user_store.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
+#include "platform/log.h"
 #include "platform/ui/qt_text.h"
 
 #include <QAction>
@@ -26,8 +27,6 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <iostream>
 
 using namespace vamo;
 using vamo::platform::qt;
@@ -100,7 +99,7 @@ Tvamo_main::~Tvamo_main() {
     try {
         binding_.closeAndUnload();
     } catch (const std::exception& error) {
-        std::cerr << "vamodesk: " << error.what() << "\n";
+        platform::logWarning(platform::LogArea::Plugin, error.what());
     }
 }
 
@@ -148,7 +147,7 @@ bool Tvamo_main::create() {
             regions_.push_back(platform::SharedMemoryRegion::create(name, sharedRegionSize));
         }
     } catch (const std::exception& error) {
-        std::cerr << "vamodesk: " << error.what() << "\n";
+        platform::logWarning(platform::LogArea::Link, error.what());
     }
 
     timer1_.start(tickMilliseconds);
@@ -188,17 +187,24 @@ bool Tvamo_main::create() {
 }
 
 bool Tvamo_main::openPortAtStartUp() {
+    if (openPortOrAskForSettings()) {
+        return true;
+    }
+    endProgram();
+    return false;
+}
+
+bool Tvamo_main::openPortOrAskForSettings() {
     for (;;) {
         try {
             openPort();
             return true;
         } catch (const std::exception& error) {
-            std::cerr << "vamodesk: " << error.what() << "\n";
+            platform::logWarning(platform::LogArea::Serial, error.what());
             env_.dialogs.message("串口打开错误", "错误");
         }
         if (!env_.forms.serialSettings()) {
             serial_.close();
-            endProgram();
             return false;
         }
     }
@@ -214,6 +220,10 @@ void Tvamo_main::openPort() {
 
 void Tvamo_main::deliver(const std::uint8_t* bytes, std::size_t count) {
     receive_.deliver(bytes, count);
+    if (const auto report =
+            lineReport_.afterDelivery(receive_.counters(), controller::LineReport::Clock::now())) {
+        platform::logInfo(platform::LogArea::Serial, *report);
+    }
 }
 
 void Tvamo_main::endProgram() {
@@ -227,7 +237,7 @@ void Tvamo_main::endProgram() {
     try {
         host::writeEndFlag(env_.programFolder, "0");
     } catch (const std::exception& error) {
-        std::cerr << "vamodesk: " << error.what() << "\n";
+        platform::logWarning(platform::LogArea::Link, error.what());
     }
     if (env_.endProcess) {
         env_.endProcess();
@@ -242,11 +252,12 @@ void Tvamo_main::shutdown() {
     std::fesetenv(&startFloatingPoint_);
     timer1_.stop();
     serial_.close();
+    platform::logInfo(platform::LogArea::Serial, controller::LineReport::totals(receive_.counters()));
     curve_.close();
     try {
         binding_.closeAndUnload();
     } catch (const std::exception& error) {
-        std::cerr << "vamodesk: " << error.what() << "\n";
+        platform::logWarning(platform::LogArea::Plugin, error.what());
     }
     endProgram();
 }
@@ -451,18 +462,8 @@ void Tvamo_main::onSerialSettings() {
         if (!env_.forms.serialSettings()) {
             return;
         }
-        for (;;) {
-            try {
-                openPort();
-                break;
-            } catch (const std::exception& error) {
-                std::cerr << "vamodesk: " << error.what() << "\n";
-                env_.dialogs.message("串口打开错误", "错误");
-            }
-            if (!env_.forms.serialSettings()) {
-                serial_.close();
-                return;
-            }
+        if (!openPortOrAskForSettings()) {
+            return;
         }
         repaint();
     });
@@ -536,7 +537,7 @@ void Tvamo_main::refreshUploadLabel() {
     try {
         linkLabel_->setText(qt(host::linkLabel(env_.programFolder, run().settings().uploadSwitch)));
     } catch (const std::exception& error) {
-        std::cerr << "vamodesk: " << error.what() << "\n";
+        platform::logWarning(platform::LogArea::Link, error.what());
     }
 }
 

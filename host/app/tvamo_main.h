@@ -4,6 +4,7 @@
 #include "host/app/core/plugin_binding.h"
 #include "host/app/core/run_control.h"
 #include "host/app/host_forms.h"
+#include "host/controller/line_report.h"
 #include "host/controller/live_measurement.h"
 #include "host/controller/receive_buffer.h"
 #include "host/controller/serial_port.h"
@@ -106,6 +107,9 @@ private:
     QMenu* decimalsMenu(vamo::settings::DisplayDecimals display, int items);
 
     bool openPortAtStartUp();
+    // Opens the port of the serial settings; on failure "串口打开错误" and the settings dialog, again and
+    // again until the port opens (true) or the dialog is cancelled (false, the port closed).
+    bool openPortOrAskForSettings();
     void openPort();
     void refreshDisplays();
     // Copies the displays into the six shared-memory regions for outside programs.
@@ -149,6 +153,7 @@ private:
     std::filesystem::path settingsFile_;
     vamo::controller::LiveMeasurement live_;
     vamo::controller::ReceiveBuffer receive_;
+    vamo::controller::LineReport lineReport_;
     vamo::serial::SerialPortAdapter serial_;
     vamo::host::PluginBinding binding_;
     vamo::host::CurveDatabase curve_;

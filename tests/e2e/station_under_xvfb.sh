@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real station under an X server: the vamodesk binary of the station folder against loadsim on a
 # pseudo-terminal as COM1. Logs in as admin / 583 by typing into the password field, checks the poll
-# sequence the simulator receives and that the force display follows the simulator, takes a screenshot,
-# and checks the single-instance rule and the shutdown on SIGTERM.
+# sequence the simulator receives and that the force display follows the simulator (through garbage on
+# the line, which the log reports), takes a screenshot, and checks the single-instance rule and the
+# shutdown on SIGTERM.
 #   station_under_xvfb.sh STATION_DIR LOADSIM ARTIFACT_DIR
 # Run it under xvfb-run (CTest does).
 set -euo pipefail
@@ -75,7 +76,7 @@ mkdir -p "$station/output" "$station/shangchuan" "$station/dev" "$work/run"
 export XDG_RUNTIME_DIR=$work/run
 unset QT_QPA_PLATFORM
 
-"$loadsim" --link "$station/dev/com1" --breaks 40 --rate 4 --pause 1 --noise 0 --seed 1 \
+"$loadsim" --link "$station/dev/com1" --breaks 40 --rate 4 --pause 1 --noise 0 --seed 1 --garbage 0.2 \
     --log-polls "$work/polls.txt" > "$work/loadsim.out" 2> "$work/loadsim.log" &
 pids+=($!)
 for _ in $(seq 1 50); do
@@ -155,6 +156,12 @@ for _ in $(seq 1 50); do
 done
 kill -0 "$host1" 2>/dev/null && fail "SIGTERM did not end the station"
 grep -q "^End_Flag=0" "$station/shangchuan/pz_set.ini" || fail "End_Flag is not 0 after SIGTERM"
+# The garbage on the line shows in the log: the counters while it comes, the totals at the end.
+grep -q "^vamo.serial: line: .* bytes dropped by resynchronisation (+[1-9]" "$work/host1.log" \
+    || fail "no report of the dropped bytes in the log"
+grep -qE "^vamo.serial: line totals: [1-9][0-9]* frames decoded, [1-9][0-9]* bytes dropped" "$work/host1.log" \
+    || fail "no line totals in the log at the end"
+grep "vamo.serial" "$work/host1.log" | tail -n 2
 [ ! -e /dev/shm/Vyx_300_MapString_press ] || fail "the shared memory was not released"
 
 # A killed instance does not block the next start.
