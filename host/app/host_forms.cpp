@@ -1,7 +1,9 @@
 #include "host/app/host_forms.h"
 
 #include "host/app/settings_dialogs.h"
+#include "host/records/browser/pending_report_actions.h"
 #include "host/records/ui/login_dialog.h"
+#include "host/records/ui/tprint_all_form.h"
 #include "host/records/ui/user_dialog.h"
 #include "host/settings/sys_set_names.h"
 
@@ -12,6 +14,7 @@ QtHostForms::QtHostForms(std::filesystem::path programFolder, platform::Dialogs&
       settingsFile_(settings::sysSetPath(programFolder_)),
       dialogs_(dialogs),
       users_(programFolder_ / "db" / "sys_set.mdb"),
+      reports_(std::make_unique<records::PendingReportActions>(dialogs_)),
       owner_(owner) {
 }
 
@@ -41,6 +44,11 @@ void QtHostForms::userManagement() {
     users_.ensureExists();
     Tuser_set dialog(users_, dialogs_, owner_);
     dialog.exec();
+}
+
+void QtHostForms::recordBrowser() {
+    Tprint_all_Form browser(programFolder_, dialogs_, *reports_, owner_);
+    browser.exec();
 }
 
 } // namespace vamo::host

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "host/records/login.h"
+#include "host/records/report_actions.h"
 #include "host/records/user_store.h"
 #include "platform/dialogs.h"
 
 #include <filesystem>
+#include <memory>
 
 class QWidget;
 
@@ -25,6 +27,8 @@ public:
     virtual void systemParameters() = 0;
     // 用户管理.
     virtual void userManagement() = 0;
+    // The record browser 打 印, until it is closed.
+    virtual void recordBrowser() = 0;
 };
 
 // The forms on Qt Widgets, owned by the window the lookup returns when they open.
@@ -39,12 +43,14 @@ public:
     bool parameterSettings() override;
     void systemParameters() override;
     void userManagement() override;
+    void recordBrowser() override;
 
 private:
     std::filesystem::path programFolder_;
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
     records::UserStore users_;
+    std::unique_ptr<records::ReportActions> reports_;
     QWidget* owner_;
 };
 

@@ -339,6 +339,24 @@ void Tvamo_main::onEndGroup() {
     handled([&] { run().endGroup(); });
 }
 
+void Tvamo_main::onPrintReport() {
+    handled([&] {
+        curve_.close();
+        // Without Modalclose: the panel goes with its library and its choices are not saved.
+        binding_.unloadWithoutClose();
+        setStatus(SystemPanel, host::systemStatePrinting);
+        run().abandonRun();
+        bindTickedMethods();
+        try {
+            env_.forms.recordBrowser();
+        } catch (...) {
+            setStatus(SystemPanel, host::systemStateStopped);
+            throw;
+        }
+        setStatus(SystemPanel, host::systemStateStopped);
+    });
+}
+
 void Tvamo_main::onLogout() {
     if (!env_.forms.login(login_)) {
         endProgram();

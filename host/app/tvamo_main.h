@@ -120,6 +120,7 @@ private:
     void onStart();
     void onStop();
     void onEndGroup();
+    void onPrintReport();
     void onLogout();
     void onUserManagement();
     void onParameterSettings();

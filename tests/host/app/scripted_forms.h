@@ -46,6 +46,13 @@ struct ScriptedForms : HostForms {
         ++systemParameterDialogs;
     }
     void userManagement() override { log.push_back("userManagement"); }
+    std::function<void()> onRecordBrowser;
+    void recordBrowser() override {
+        log.push_back("recordBrowser");
+        if (onRecordBrowser) {
+            onRecordBrowser();
+        }
+    }
 };
 
 } // namespace vamo::host::testing
