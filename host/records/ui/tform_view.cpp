@@ -24,6 +24,8 @@ TForm_view::TForm_view(const std::optional<records::ViewGrid>& grid, QWidget* pa
 
     grid_->setObjectName("StringGrid1");
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_->setFocusPolicy(Qt::NoFocus);
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     if (grid) {
@@ -44,10 +46,13 @@ TForm_view::TForm_view(const std::optional<records::ViewGrid>& grid, QWidget* pa
         for (int column = 0; column < records::viewColumns; ++column) {
             grid_->setColumnWidth(column, records::viewColumnWidths[static_cast<std::size_t>(column)]);
         }
+        // The whole grid in view, without scroll bars.
+        const int frame = 2 * grid_->frameWidth();
+        grid_->setMinimumSize(grid_->horizontalHeader()->length() + frame,
+                              grid_->verticalHeader()->length() + frame);
     }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(grid_);
-    resize(580, 420);
 }
