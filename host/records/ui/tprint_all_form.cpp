@@ -5,6 +5,7 @@
 #include "host/records/browser/group_view.h"
 #include "host/records/browser/xlsx_export.h"
 #include "host/records/record_methods.h"
+#include "host/records/ui/record_list_model.h"
 #include "host/records/ui/tform_view.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using vamo::host::qt;
@@ -30,7 +31,8 @@ namespace records = vamo::records;
 
 namespace {
 
-// The count of examined entries is shown at most this often; the window still yields after every entry.
+// The count of examined entries and the grid are redrawn at most this often while a query runs; the
+// window still handles input after every entry.
 constexpr int progressIntervalMs = 50;
 
 QPushButton* makeButton(const char* name, const char* caption) {
@@ -63,14 +65,19 @@ public:
     explicit QueryProgress(Tprint_all_Form& form) : form_(form) {}
 
     bool proceed(std::size_t examined) override {
-        if (examined == 0 || form_.progressShown_.elapsed() >= progressIntervalMs) {
+        const bool redraw = examined == 0 || form_.progressShown_.elapsed() >= progressIntervalMs;
+        if (redraw) {
             form_.status_[1]->setText(qt(records::queryProgressText(examined)));
+            form_.grid_->setUpdatesEnabled(true);
             form_.progressShown_.restart();
         }
         QCoreApplication::processEvents();
+        if (redraw) {
+            form_.grid_->setUpdatesEnabled(false);
+        }
         return !form_.stopRequested_ && !form_.restartRequested_ && !form_.closing_;
     }
-    void listed(std::size_t row) override { form_.showRow(row); }
+    void listed(std::size_t row) override { form_.model_->rowAdded(static_cast<int>(row)); }
     void unreadable(const std::string& fileName, const std::string& reason) override {
         form_.noteUnreadable(fileName, reason);
     }
@@ -92,7 +99,6 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path programFolder, vamo::plat
     // The filter kind at opening is 试验日期, which also sets both dates to today.
     kind_->setCurrentIndex(static_cast<int>(records::GroupFilter::Kind::Date));
     onKindChanged(kind_->currentIndex());
-    showHeaders();
     resize(1000, 640);
 }
 
@@ -123,15 +129,16 @@ void Tprint_all_Form::buildControls() {
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
 
-    grid_ = new QTableWidget;
+    grid_ = new QTableView;
     grid_->setObjectName("StringGrid1");
-    grid_->setColumnCount(records::gridColumns);
+    model_ = new RecordListModel(browser_, palette().button(), this);
+    grid_->setModel(model_);
     grid_->setColumnHidden(records::gridFileNameColumn, true);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setStretchLastSection(false);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 10);
     grid_->setColumnWidth(0, 170);
 
     queryButton_ = makeButton("BitBtn_cx", "查  询");
@@ -268,16 +275,17 @@ void Tprint_all_Form::runQuery() {
     status_[2]->clear();
     status_[2]->setToolTip({});
     unreadable_.clear();
-    grid_->setRowCount(0);
+    model_->beginChange();
+    browser_.clear(method_->currentIndex());
+    model_->endChange();
     progressShown_.start();
     QueryProgress progress(*this);
     try {
-        browser_.clear(method_->currentIndex());
-        showHeaders();
         browser_.query(currentFilter(), progress);
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
     }
+    grid_->setUpdatesEnabled(true);
     status_[0]->setText(qt(records::queryEndedText));
     status_[1]->clear();
     exitButton_->setEnabled(true);
@@ -294,25 +302,6 @@ void Tprint_all_Form::done(int result) {
     stopRequested_ = true;
     closing_ = true;
     QDialog::done(result);
-}
-
-void Tprint_all_Form::showHeaders() {
-    const auto& headers = browser_.headers();
-    grid_->setHorizontalHeaderLabels(vamo::host::qtList({headers.begin(), headers.end()}));
-}
-
-void Tprint_all_Form::showRow(std::size_t row) {
-    const records::GroupRow& cells = browser_.list().row(row);
-    const int at = static_cast<int>(row);
-    grid_->insertRow(at);
-    const QBrush fixed = palette().button();
-    for (int column = 0; column < records::gridColumns; ++column) {
-        auto* item = new QTableWidgetItem(qt(cells[static_cast<std::size_t>(column)]));
-        if (column == 0) {
-            item->setBackground(fixed);
-        }
-        grid_->setItem(at, column, item);
-    }
 }
 
 std::optional<std::size_t> Tprint_all_Form::selectedRow() const {
@@ -364,15 +353,18 @@ void Tprint_all_Form::deleteSelected() {
     if (!row) {
         return;
     }
+    const std::size_t listed = browser_.list().size();
     const auto next = browser_.deleteRow(*row);
-    grid_->removeRow(static_cast<int>(*row));
+    if (browser_.list().size() < listed) {
+        model_->rowRemoved(static_cast<int>(*row));
+    }
     selectRow(next);
 }
 
 void Tprint_all_Form::deleteListed() {
+    model_->beginChange();
     browser_.deleteAll();
-    grid_->setRowCount(0);
-    showHeaders();
+    model_->endChange();
 }
 
 void Tprint_all_Form::print() {

@@ -20,7 +20,8 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class RecordListModel;
 
 // The record browser "打 印": lists the group record files of one test method by number or by date,
 // shows one group (查看), deletes groups, exports the listed groups to Excel and hands a group to the
@@ -38,7 +39,7 @@ public:
 
     QComboBox* methodChoice() const { return method_; }
     QComboBox* filterKind() const { return kind_; }
-    QTableWidget* grid() const { return grid_; }
+    QTableView* grid() const { return grid_; }
     bool querying() const { return querying_; }
     QString statusText(int panel) const;
 
@@ -61,8 +62,6 @@ private:
     void onKindChanged(int kind);
     void runQuery();
     vamo::records::GroupFilter currentFilter() const;
-    void showHeaders();
-    void showRow(std::size_t row);
     void selectRow(std::optional<std::size_t> row);
     std::optional<std::size_t> selectedRow() const;
     // The group file of the selected row, or none after the message "选择试验纪录".
@@ -89,7 +88,8 @@ private:
     QLineEdit* numberTo_ = nullptr;
     QDateEdit* dateFrom_ = nullptr;
     QDateEdit* dateTo_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    QTableView* grid_ = nullptr;
+    RecordListModel* model_ = nullptr;
     QPushButton* queryButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,8 +54,9 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
                     button->click();
                 }
             }
-            for (int row = 0; row < browser->grid()->rowCount(); ++row) {
-                listed.push_back(browser->grid()->item(row, 7)->text().toStdString());
+            const QAbstractItemModel* rows = browser->grid()->model();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                listed.push_back(rows->index(row, 7).data().toString().toStdString());
             }
             browser->findChild<QPushButton*>("BitBtn_tc")->click();
         });

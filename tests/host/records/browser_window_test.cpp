@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -72,11 +73,18 @@ struct BrowserWindowTest : ::testing::Test {
     T* control(const char* name) const {
         return form->findChild<T*>(name);
     }
-    QTableWidget* grid() const { return form->grid(); }
+    QTableView* grid() const { return form->grid(); }
+    int rows() const { return grid()->model()->rowCount(); }
+    std::string cell(int row, int column) const {
+        return grid()->model()->index(row, column).data().toString().toStdString();
+    }
+    std::string header(int column) const {
+        return grid()->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
     std::vector<std::string> column(int index) const {
         std::vector<std::string> cells;
-        for (int row = 0; row < grid()->rowCount(); ++row) {
-            cells.push_back(grid()->item(row, index)->text().toStdString());
+        for (int row = 0; row < rows(); ++row) {
+            cells.push_back(cell(row, index));
         }
         return cells;
     }
@@ -123,9 +131,9 @@ TEST_F(BrowserWindowTest, OpensWithEveryControlInItsPlace) {
     }
     EXPECT_TRUE(button("打印设置")->isHidden());
     EXPECT_EQ(control<QCheckBox>("CheckBox_qxdy")->text(), "曲线打印");
-    EXPECT_EQ(grid()->columnCount(), 8);
+    EXPECT_EQ(grid()->model()->columnCount(), 8);
     EXPECT_TRUE(grid()->isColumnHidden(7));
-    EXPECT_EQ(grid()->rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
 
     // The kind decides which range is used; both dates go back to today.
     firstDay->setDate(QDate(2012, 3, 12));
@@ -146,14 +154,14 @@ TEST_F(BrowserWindowTest, AQueryListsTheGroupsWithTheMethodsHeaders) {
     button("查  询")->click();
     EXPECT_EQ(status(0), "查询结束");
     EXPECT_EQ(status(1), "");
-    EXPECT_EQ(grid()->horizontalHeaderItem(2)->text(), "试件品种");
+    EXPECT_EQ(header(2), "试件品种");
     EXPECT_EQ(column(0), (std::vector<std::string>{"10", "12"}));
     EXPECT_EQ(column(6), (std::vector<std::string>{"2012-03-10", "2012-03-12"}));
     EXPECT_EQ(column(7), (std::vector<std::string>{"SNKY-10$28.mdb", "SNKY-12$28.mdb"}));
 
     form->methodChoice()->setCurrentIndex(16);
     button("查  询")->click();
-    EXPECT_EQ(grid()->horizontalHeaderItem(1)->text(), "直径");
+    EXPECT_EQ(header(1), "直径");
     EXPECT_EQ(column(7), (std::vector<std::string>{"BLCP-3.mdb"}));
 
     form->filterKind()->setCurrentIndex(0);
@@ -169,7 +177,7 @@ TEST_F(BrowserWindowTest, WhileAQueryRunsExitIsDisabledAndStoppingKeepsTheRowsFo
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (grid()->rowCount() < 3) {
+        if (rows() < 3) {
             return;
         }
         watcher.stop();
@@ -182,7 +190,7 @@ TEST_F(BrowserWindowTest, WhileAQueryRunsExitIsDisabledAndStoppingKeepsTheRowsFo
     button("查  询")->click();
     EXPECT_EQ(seen, (std::vector<std::string>{"正在查询，请等候。。。。", "正在查询:", "exit disabled",
                                               "exit enabled"}));
-    EXPECT_EQ(grid()->rowCount(), 3) << "the query ends before the next entry";
+    EXPECT_EQ(rows(), 3) << "the query ends before the next entry";
     EXPECT_EQ(status(0), "查询结束");
     EXPECT_TRUE(button("退出")->isEnabled());
     EXPECT_FALSE(form->querying());
@@ -194,7 +202,7 @@ TEST_F(BrowserWindowTest, QueryingAgainWhileAQueryRunsStartsItAfresh) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (grid()->rowCount() >= 2 && pressed < 2) {
+        if (rows() >= 2 && pressed < 2) {
             ++pressed;
             button("查  询")->click();
         }
@@ -214,7 +222,7 @@ TEST_F(BrowserWindowTest, ADamagedFileIsNamedInTheStatusBarAndTheOthersAreListed
     writeTodaysGroups(2);
     std::ofstream(output / "SNKY-9$28.mdb") << "this is not a database";
     button("查  询")->click();
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(rows(), 2);
     EXPECT_EQ(status(2), "无法读取记录文件 SNKY-9$28.mdb");
     EXPECT_EQ(status(0), "查询结束");
     EXPECT_TRUE(button("退出")->isEnabled());
@@ -272,20 +280,20 @@ TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
     button("查  询")->click();
     ASSERT_EQ(column(0), (std::vector<std::string>{"1", "2", "3"}));
     button("删除当前数据记录")->click(); // nothing selected: nothing deleted
-    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(rows(), 3);
     grid()->selectRow(2);
     button("删除当前数据记录")->click();
     EXPECT_FALSE(std::filesystem::exists(output / "SNKY-3$28.mdb"));
     EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(grid()->selectionModel()->selectedRows().front().row(), 1);
     button("删除查询到的数据记录")->click();
-    EXPECT_EQ(grid()->rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(std::filesystem::exists(output / "SNKY-1$28.mdb"));
     EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb"));
-    EXPECT_EQ(grid()->horizontalHeaderItem(2)->text(), "强度等级");
+    EXPECT_EQ(header(2), "强度等级");
     button("删除查询到的数据记录")->click();
     button("删除当前数据记录")->click();
-    EXPECT_EQ(grid()->columnCount(), 8);
+    EXPECT_EQ(grid()->model()->columnCount(), 8);
     EXPECT_TRUE(dialogs.shown.empty()) << "no confirmation is asked";
 }
 
@@ -300,9 +308,7 @@ TEST_F(BrowserWindowTest, ThePrintButtonsHandTheGroupToTheReportPrinting) {
     button("打  印")->click();
     form->methodChoice()->setCurrentIndex(10);
     button("表头设置")->click();
-    EXPECT_EQ(reports.calls,
-              (std::vector<std::string>{"print " + grid()->item(1, 7)->text().toStdString() + " 0 curves",
-                                        "headings 10"}));
+    EXPECT_EQ(reports.calls, (std::vector<std::string>{"print " + cell(1, 7) + " 0 curves", "headings 10"}));
 }
 
 TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
@@ -321,7 +327,7 @@ TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
 
     control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
     button("查  询")->click();
-    ASSERT_EQ(grid()->rowCount(), 2);
+    ASSERT_EQ(rows(), 2);
     button("导出Excel")->click();
     ASSERT_EQ(suggestions.size(), 1u);
     EXPECT_TRUE(suggestions[0].endsWith(".xlsx"));
@@ -352,14 +358,14 @@ TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQuery) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (grid()->rowCount() >= 1) {
+        if (rows() >= 1) {
             watcher.stop();
             form->close();
         }
     });
     watcher.start();
     button("查  询")->click();
-    EXPECT_LT(grid()->rowCount(), 20);
+    EXPECT_LT(rows(), 20);
     EXPECT_FALSE(form->querying());
 }
 
