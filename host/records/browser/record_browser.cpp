@@ -39,7 +39,6 @@ void RecordBrowser::clear(int methodIndex) {
 }
 
 QueryOutcome RecordBrowser::query(const GroupFilter& filter, QueryEvents& events) {
-    list_.clear();
     QueryRequest request;
     request.outputFolder = outputFolder_;
     request.methodIndex = methodIndex_;

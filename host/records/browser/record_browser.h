@@ -23,7 +23,7 @@ public:
 
     // The start of 查  询: clears the list and takes the method and its headers.
     void clear(int methodIndex);
-    // 查  询: lists the groups of the method that pass the filter (the list is cleared first).
+    // 查  询, after clear(): lists the groups of the method that pass the filter.
     QueryOutcome query(const GroupFilter& filter, QueryEvents& events);
 
     // 删除当前数据记录: deletes the group file of listed row `row` and removes the row, also when the file
