@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
-  libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libgl-dev
-  fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps
+  libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libgtest-dev libgmock-dev libgl-dev
+  fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps unzip
 )
 
 missing=()

@@ -69,13 +69,19 @@ Query::Query(Database& database, std::string_view statement)
     if (form.editable) {
         editable_ = true;
         table_ = form.table;
-        Statement columns(*connection_, "SELECT name, type FROM pragma_table_info(?1, 'main')", statement);
-        columns.bindText(1, table_);
-        while (columns.step()) {
-            baseColumns_.push_back(
-                BaseColumn{cellText(columns.cell(0), false),
-                           equalsIgnoringCase(cellText(columns.cell(1), false), float32Type)});
-        }
+    }
+}
+
+void Query::loadBaseColumns() {
+    // Only a query that writes needs them; most queries only read.
+    if (!baseColumns_.empty()) {
+        return;
+    }
+    Statement columns(*connection_, "SELECT name, type FROM pragma_table_info(?1, 'main')", statement_);
+    columns.bindText(1, table_);
+    while (columns.step()) {
+        baseColumns_.push_back(BaseColumn{cellText(columns.cell(0), false),
+                                          equalsIgnoringCase(cellText(columns.cell(1), false), float32Type)});
     }
 }
 
@@ -161,12 +167,14 @@ void Query::requireEditable() const {
 
 void Query::append() {
     requireEditable();
+    loadBaseColumns();
     postIfPending();
     mode_ = Mode::Append;
 }
 
 void Query::edit() {
     requireEditable();
+    loadBaseColumns();
     postIfPending();
     if (eof()) {
         fail("no current row to edit");

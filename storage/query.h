@@ -68,6 +68,8 @@ private:
     std::size_t baseColumnIndex(std::string_view name) const;
     const PendingValue* pendingFor(std::string_view fieldName) const;
     void requireEditable() const;
+    // The columns of the base table, read at the first append() or edit().
+    void loadBaseColumns();
     void setPending(std::string_view name, ValueKind kind, std::string_view bytes);
     void postIfPending();
     void insertPending();

@@ -4,7 +4,9 @@
 #include "host/app/core/settings_forms.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/station_configuration_dialog.h"
+#include "host/records/report/report_printing.h"
 #include "host/records/ui/login_dialog.h"
+#include "host/records/ui/tprint_all_form.h"
 #include "host/records/ui/user_dialog.h"
 #include "host/settings/sys_set_names.h"
 
@@ -15,6 +17,7 @@ QtHostForms::QtHostForms(std::filesystem::path programFolder, platform::Dialogs&
       settingsFile_(settings::sysSetPath(programFolder_)),
       dialogs_(dialogs),
       users_(programFolder_ / "db" / "sys_set.mdb"),
+      reports_(std::make_unique<records::ReportPrinting>(programFolder_, dialogs_)),
       owner_(owner) {
 }
 
@@ -56,6 +59,11 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms) {
     if (code && stationConfigurationCodeAccepted(*code)) {
         forms.stationConfiguration();
     }
+}
+
+void QtHostForms::recordBrowser() {
+    Tprint_all_Form browser(programFolder_, dialogs_, *reports_, owner_);
+    browser.exec();
 }
 
 } // namespace vamo::host

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "host/records/login.h"
+#include "host/records/report_actions.h"
 #include "host/records/user_store.h"
 #include "platform/dialogs.h"
 
 #include <filesystem>
+#include <memory>
 
 class QWidget;
 
@@ -27,6 +29,8 @@ public:
     virtual void userManagement() = 0;
     // 配置 (用户配置, after the factory code): writes the station identity when confirmed.
     virtual void stationConfiguration() = 0;
+    // The record browser 打 印, until it is closed.
+    virtual void recordBrowser() = 0;
 };
 
 // 用户配置: asks for the access code in an input box (shown in clear) and opens the station
@@ -46,12 +50,14 @@ public:
     void systemParameters() override;
     void userManagement() override;
     void stationConfiguration() override;
+    void recordBrowser() override;
 
 private:
     std::filesystem::path programFolder_;
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
     records::UserStore users_;
+    std::unique_ptr<records::ReportActions> reports_;
     QWidget* owner_;
 };
 

@@ -396,6 +396,26 @@ void Tvamo_main::onEndGroup() {
     whenPluginIdle([this] { handled([&] { run().endGroup(); }); });
 }
 
+void Tvamo_main::onPrintReport() {
+    whenPluginIdle([this] {
+        handled([&] {
+            curve_.close();
+            // Without Modalclose: the panel goes with its library and its choices are not saved.
+            binding_.unloadWithoutClose();
+            setStatus(SystemPanel, host::systemStatePrinting);
+            run().abandonRun();
+            bindTickedMethods();
+            try {
+                env_.forms.recordBrowser();
+            } catch (...) {
+                setStatus(SystemPanel, host::systemStateStopped);
+                throw;
+            }
+            setStatus(SystemPanel, host::systemStateStopped);
+        });
+    });
+}
+
 void Tvamo_main::onLogout() {
     if (!env_.forms.login(login_)) {
         endProgram();

@@ -134,6 +134,7 @@ private:
     void onStart();
     void onStop();
     void onEndGroup();
+    void onPrintReport();
     void onLogout();
     void onUserManagement();
     void onParameterSettings();

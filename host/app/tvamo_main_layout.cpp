@@ -188,6 +188,7 @@ void Tvamo_main::buildToolBar() {
 
     connect(testExit_, &QToolButton::clicked, this, &Tvamo_main::shutdown);
     connect(endGroup_, &QToolButton::clicked, this, &Tvamo_main::onEndGroup);
+    connect(mainPrint_, &QToolButton::clicked, this, &Tvamo_main::onPrintReport);
 
     uploadGroup_ = new QGroupBox;
     uploadGroup_->setObjectName("gropbox_sh");

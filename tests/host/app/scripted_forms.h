@@ -47,6 +47,13 @@ struct ScriptedForms : HostForms {
     }
     void userManagement() override { log.push_back("userManagement"); }
     void stationConfiguration() override { log.push_back("stationConfiguration"); }
+    std::function<void()> onRecordBrowser;
+    void recordBrowser() override {
+        log.push_back("recordBrowser");
+        if (onRecordBrowser) {
+            onRecordBrowser();
+        }
+    }
 };
 
 } // namespace vamo::host::testing

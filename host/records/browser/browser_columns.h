@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace vamo::records {
+
+// The result grid of the record browser: seven visible columns and an eighth, hidden one with the group
+// file's name.
+inline constexpr int gridVisibleColumns = 7;
+inline constexpr int gridColumns = 8;
+inline constexpr int gridFileNameColumn = 7;
+inline constexpr int gridDateColumn = 6;
+
+// What the grid shows of one method's groups: per visible column the header and the test_set key whose
+// value fills it (empty: the column stays blank). The date column holds 试件日期 shown as yyyy-mm-dd.
+struct BrowserColumns {
+    std::array<std::string_view, gridVisibleColumns> headers;
+    std::array<std::string_view, gridVisibleColumns> keys;
+};
+
+// The columns of the browser's method `methodIndex` (order of recordMethods(); outside the list the
+// first entry).
+const BrowserColumns& browserColumns(int methodIndex);
+
+// The headers of the grid before any query and after the listed groups were deleted.
+const std::array<std::string_view, gridVisibleColumns>& plainGridHeaders();
+
+// The test_set keys the grid reads, of every method, 试件类型 first.
+const std::array<std::string_view, 10>& gridKeys();
+
+inline constexpr std::string_view methodNameKey = "试件类型";
+inline constexpr std::string_view groupNumberKey = "试件编号";
+inline constexpr std::string_view testDateKey = "试件日期";
+inline constexpr std::string_view testerKey = "试验人";
+inline constexpr std::string_view validForceKey = "有效力值";
+inline constexpr std::string_view validStrengthKey = "有效强度";
+
+} // namespace vamo::records

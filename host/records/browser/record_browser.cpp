@@ -1,0 +1,82 @@
+#include "host/records/browser/record_browser.h"
+
+#include <system_error>
+
+namespace vamo::records {
+
+std::optional<std::filesystem::path> groupFileIn(const std::filesystem::path& outputFolder,
+                                                 const std::string& fileName) {
+    const std::filesystem::path name(std::u8string(fileName.begin(), fileName.end()));
+    if (fileName.empty() || name != name.filename() || name == "." || name == "..") {
+        return std::nullopt;
+    }
+    return outputFolder / name;
+}
+
+bool deleteGroupFile(const std::filesystem::path& outputFolder, const std::string& fileName) {
+    const auto path = groupFileIn(outputFolder, fileName);
+    if (!path) {
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::remove(*path, error) || error) {
+        return false;
+    }
+    // A journal left by an interrupted write would be played back into a new file of the same name.
+    std::filesystem::remove(path->string() + "-journal", error);
+    return true;
+}
+
+RecordBrowser::RecordBrowser(std::filesystem::path outputFolder)
+    : outputFolder_(std::move(outputFolder)),
+      headers_(plainGridHeaders()) {
+}
+
+void RecordBrowser::clear(int methodIndex) {
+    list_.clear();
+    methodIndex_ = methodIndex;
+    headers_ = browserColumns(methodIndex).headers;
+}
+
+QueryOutcome RecordBrowser::query(const GroupFilter& filter, QueryEvents& events) {
+    QueryRequest request;
+    request.outputFolder = outputFolder_;
+    request.methodIndex = methodIndex_;
+    request.filter = filter;
+    request.useIndex = useIndex_;
+    return runRecordQuery(request, list_, events);
+}
+
+std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {
+    if (row >= list_.size()) {
+        return std::nullopt;
+    }
+    deleteGroupFile(outputFolder_, list_.fileName(row));
+    list_.remove(row);
+    if (list_.empty()) {
+        return std::nullopt;
+    }
+    return std::min(row, list_.size() - 1);
+}
+
+void RecordBrowser::deleteAll() {
+    for (std::size_t row = 0; row < list_.size(); ++row) {
+        deleteGroupFile(outputFolder_, list_.fileName(row));
+    }
+    list_.clear();
+    headers_ = plainGridHeaders();
+}
+
+std::optional<std::filesystem::path> RecordBrowser::existingGroupFile(std::optional<std::size_t> row) const {
+    if (!row || *row >= list_.size()) {
+        return std::nullopt;
+    }
+    auto path = groupFileIn(outputFolder_, list_.fileName(*row));
+    std::error_code error;
+    if (!path || !std::filesystem::is_regular_file(*path, error)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace vamo::records

@@ -1,0 +1,252 @@
+#include "host/records/browser/xlsx_export.h"
+
+#include "host/records/browser/group_tables.h"
+#include "host/records/browser/record_browser.h"
+#include "platform/platform_error.h"
+#include "storage/database.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <xlsxwriter.h>
+
+namespace vamo::records {
+namespace {
+
+// Grid columns written as numbers when they hold one: 本组个数, 有效力值, 有效强度.
+constexpr std::array<bool, gridVisibleColumns> numericColumns{false, false, false, true, true, true, false};
+constexpr std::size_t maxNumberDecimals = 10;
+
+struct Specimens {
+    std::vector<std::pair<int, SpecimenResult>> results; // by specimen number
+    bool readable = true;
+};
+
+Specimens readSpecimens(const std::filesystem::path& outputFolder, const std::string& fileName) {
+    Specimens specimens;
+    const auto path = groupFileIn(outputFolder, fileName);
+    std::error_code error;
+    if (!path || !std::filesystem::is_regular_file(*path, error)) {
+        specimens.readable = false;
+        return specimens;
+    }
+    try {
+        auto database = storage::Database::open(path->string());
+        for (const int number : specimenNumbers(database)) {
+            if (auto result = readSpecimenResult(database, number)) {
+                specimens.results.emplace_back(number, std::move(*result));
+            }
+        }
+    } catch (const std::exception&) {
+        specimens.readable = false;
+        specimens.results.clear();
+    }
+    return specimens;
+}
+
+// The number a text spells when it is a plain decimal ("-12", "30.25"), with its count of decimals.
+struct PlainNumber {
+    double value = 0;
+    std::size_t decimals = 0;
+};
+
+std::optional<PlainNumber> plainNumber(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-') {
+        digits.remove_prefix(1);
+    }
+    const auto point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    const auto allDigits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction)
+        || (point != std::string_view::npos && fraction.empty()) || fraction.size() > maxNumberDecimals) {
+        return std::nullopt;
+    }
+    PlainNumber number;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number.value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    number.decimals = fraction.size();
+    return number;
+}
+
+class Workbook {
+public:
+    explicit Workbook(const std::filesystem::path& file) : file_(file) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE; // rows are written in order; memory stays small
+        workbook_ = workbook_new_opt(file.c_str(), &options);
+        if (workbook_ == nullptr) {
+            throw platform::FileError("无法建立Excel文件 " + file.string());
+        }
+    }
+    ~Workbook() {
+        if (workbook_ != nullptr) {
+            workbook_close(workbook_);
+        }
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    lxw_worksheet* addSheet(std::string_view name) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook_, std::string(name).c_str());
+        if (sheet == nullptr) {
+            sheet = workbook_add_worksheet(workbook_, nullptr);
+        }
+        if (sheet == nullptr) {
+            throw platform::FileError("无法建立Excel工作表");
+        }
+        return sheet;
+    }
+
+    lxw_format* bold() {
+        if (bold_ == nullptr) {
+            bold_ = workbook_add_format(workbook_);
+            format_set_bold(bold_);
+        }
+        return bold_;
+    }
+
+    // A number format showing exactly `decimals` decimals.
+    lxw_format* decimalsFormat(std::size_t decimals) {
+        auto& format = numberFormats_[decimals];
+        if (format == nullptr) {
+            format = workbook_add_format(workbook_);
+            const std::string pattern = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
+            format_set_num_format(format, pattern.c_str());
+        }
+        return format;
+    }
+
+    void close() {
+        const lxw_error result = workbook_close(workbook_);
+        workbook_ = nullptr;
+        if (result != LXW_NO_ERROR) {
+            throw platform::FileError("无法写入Excel文件 " + file_.string() + ": " + lxw_strerror(result));
+        }
+    }
+
+private:
+    std::filesystem::path file_;
+    lxw_workbook* workbook_ = nullptr;
+    lxw_format* bold_ = nullptr;
+    std::map<std::size_t, lxw_format*> numberFormats_;
+};
+
+class SheetWriter {
+public:
+    SheetWriter(Workbook& workbook, lxw_worksheet* sheet) : workbook_(workbook), sheet_(sheet) {}
+
+    void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format = nullptr) {
+        if (!value.empty()) {
+            check(worksheet_write_string(sheet_, row, column, std::string(value).c_str(), format));
+        }
+    }
+    void numberOrText(lxw_row_t row, lxw_col_t column, std::string_view value) {
+        if (const auto number = plainNumber(value)) {
+            check(worksheet_write_number(sheet_, row, column, number->value,
+                                         workbook_.decimalsFormat(number->decimals)));
+        } else {
+            text(row, column, value);
+        }
+    }
+
+private:
+    static void check(lxw_error result) {
+        if (result != LXW_NO_ERROR) {
+            throw platform::FileError(std::string("无法写入Excel单元格: ") + lxw_strerror(result));
+        }
+    }
+
+    Workbook& workbook_;
+    lxw_worksheet* sheet_;
+};
+
+std::string specimenHeader(int number, std::string_view what) {
+    return "第" + std::to_string(number) + "块" + std::string(what);
+}
+
+void writeWorkbook(const std::filesystem::path& file, std::string_view sheetName,
+                   const std::array<std::string_view, gridVisibleColumns>& headers, const RecordList& list,
+                   const std::filesystem::path& outputFolder, ExportOutcome& outcome) {
+    Workbook workbook(file);
+    lxw_worksheet* sheet = workbook.addSheet(sheetName);
+    SheetWriter writer(workbook, sheet);
+
+    // The specimens decide how many columns the header needs, so they are read first.
+    std::vector<Specimens> specimens;
+    specimens.reserve(list.size());
+    int mostSpecimens = 0;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        specimens.push_back(readSpecimens(outputFolder, list.fileName(row)));
+        if (!specimens.back().readable) {
+            outcome.unreadableFiles.push_back(list.fileName(row));
+        }
+        for (const auto& [number, result] : specimens.back().results) {
+            mostSpecimens = std::max(mostSpecimens, number);
+        }
+    }
+
+    for (std::size_t column = 0; column < headers.size(); ++column) {
+        writer.text(0, static_cast<lxw_col_t>(column), headers[column], workbook.bold());
+    }
+    for (int number = 1; number <= mostSpecimens; ++number) {
+        const auto column = static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
+        writer.text(0, column, specimenHeader(number, "峰值"), workbook.bold());
+        writer.text(0, column + 1, specimenHeader(number, "强度"), workbook.bold());
+    }
+    worksheet_set_column(sheet, 0, 0, 22, nullptr);
+    worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(gridVisibleColumns + 2 * mostSpecimens), 11,
+                         nullptr);
+
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        const auto sheetRow = static_cast<lxw_row_t>(row + 1);
+        const GroupRow& cells = list.row(row);
+        for (std::size_t column = 0; column < gridVisibleColumns; ++column) {
+            if (numericColumns[column]) {
+                writer.numberOrText(sheetRow, static_cast<lxw_col_t>(column), cells[column]);
+            } else {
+                writer.text(sheetRow, static_cast<lxw_col_t>(column), cells[column]);
+            }
+        }
+        for (const auto& [number, result] : specimens[row].results) {
+            const auto column = static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
+            writer.numberOrText(sheetRow, column, result.peak);
+            writer.numberOrText(sheetRow, column + 1, result.strength);
+        }
+    }
+    workbook.close();
+    outcome.groups = list.size();
+}
+
+} // namespace
+
+ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
+                           const std::array<std::string_view, gridVisibleColumns>& headers,
+                           const RecordList& list, const std::filesystem::path& outputFolder) {
+    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
+    ExportOutcome outcome;
+    try {
+        writeWorkbook(partial, sheetName, headers, list, outputFolder, outcome);
+        std::filesystem::rename(partial, file);
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw platform::FileError("无法写入Excel文件 " + file.string() + ": " + error.code().message());
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw;
+    }
+    return outcome;
+}
+
+} // namespace vamo::records

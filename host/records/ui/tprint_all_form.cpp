@@ -1,0 +1,410 @@
+#include "host/records/ui/tprint_all_form.h"
+
+#include "platform/ui/qt_text.h"
+#include "host/records/browser/browser_texts.h"
+#include "host/records/browser/group_view.h"
+#include "host/records/browser/xlsx_export.h"
+#include "host/records/record_methods.h"
+#include "host/records/ui/record_list_model.h"
+#include "host/records/ui/tform_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using vamo::platform::qt;
+using vamo::platform::utf8;
+namespace records = vamo::records;
+
+namespace {
+
+// The count of examined entries and the grid are redrawn at most this often while a query runs; the
+// window still handles input after every entry.
+constexpr int progressIntervalMs = 50;
+
+QPushButton* makeButton(const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromUtf8(caption));
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+std::int64_t dayNumberOf(const QDate& date) {
+    return records::dayNumber(date.year(), date.month(), date.day());
+}
+
+std::optional<std::filesystem::path> askWithFileDialog(QWidget* parent, const QString& suggestion) {
+    const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("导出Excel"), suggestion,
+                                                        QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string name = utf8(chosen);
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+} // namespace
+
+// What a running query reports to the window: the count, the listed rows, the unreadable files; and the
+// moment to let the window work, after which a stop, a new query or a close ends it.
+class Tprint_all_Form::QueryProgress : public records::QueryEvents {
+public:
+    explicit QueryProgress(Tprint_all_Form& form) : form_(form) {}
+
+    bool proceed(std::size_t examined) override {
+        const bool redraw = examined == 0 || form_.progressShown_.elapsed() >= progressIntervalMs;
+        if (redraw) {
+            form_.status_[1]->setText(qt(records::queryProgressText(examined)));
+            form_.grid_->setUpdatesEnabled(true);
+            form_.progressShown_.restart();
+        }
+        QCoreApplication::processEvents();
+        if (redraw) {
+            form_.grid_->setUpdatesEnabled(false);
+        }
+        return !form_.stopRequested_ && !form_.restartRequested_ && !form_.closing_;
+    }
+    void listed(std::size_t row) override { form_.model_->rowAdded(static_cast<int>(row)); }
+    void unreadable(const std::string& fileName, const std::string& reason) override {
+        form_.noteUnreadable(fileName, reason);
+    }
+
+private:
+    Tprint_all_Form& form_;
+};
+
+Tprint_all_Form::Tprint_all_Form(std::filesystem::path programFolder, vamo::platform::Dialogs& dialogs,
+                                 records::ReportActions& reports, QWidget* parent)
+    : QDialog(parent),
+      dialogs_(dialogs),
+      reports_(reports),
+      browser_(programFolder / "output"),
+      askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }) {
+    setObjectName("print_all_Form");
+    setWindowTitle(qt(records::browserCaption));
+    buildControls();
+    // The filter kind at opening is 试验日期, which also sets both dates to today.
+    kind_->setCurrentIndex(static_cast<int>(records::GroupFilter::Kind::Date));
+    onKindChanged(kind_->currentIndex());
+    resize(1000, 640);
+}
+
+void Tprint_all_Form::buildControls() {
+    method_ = new QComboBox;
+    method_->setObjectName("ComboBox_sydx");
+    for (const auto& method : records::recordMethods()) {
+        method_->addItem(qt(method.name), qt(method.recordPrefix));
+        method_->setItemData(method_->count() - 1, qt(method.recordPrefix), Qt::ToolTipRole);
+    }
+    method_->setCurrentIndex(0);
+
+    kind_ = new QComboBox;
+    kind_->setObjectName("ComboBox_xzxm");
+    kind_->addItems({QStringLiteral("试验编号"), QStringLiteral("试验日期")});
+    connect(kind_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onKindChanged);
+
+    numberFrom_ = new QLineEdit(QStringLiteral("1"));
+    numberFrom_->setObjectName("Edit_bh1");
+    numberTo_ = new QLineEdit(QStringLiteral("1"));
+    numberTo_->setObjectName("Edit_bh2");
+    dateFrom_ = new QDateEdit;
+    dateFrom_->setObjectName("DateTimePicker1");
+    dateTo_ = new QDateEdit;
+    dateTo_->setObjectName("DateTimePicker2");
+    for (QDateEdit* picker : {dateFrom_, dateTo_}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+
+    grid_ = new QTableView;
+    grid_->setObjectName("StringGrid1");
+    model_ = new RecordListModel(browser_, palette().button(), this);
+    grid_->setModel(model_);
+    grid_->setColumnHidden(records::gridFileNameColumn, true);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 10);
+    grid_->setColumnWidth(0, 170);
+
+    queryButton_ = makeButton("BitBtn_cx", "查  询");
+    stopButton_ = makeButton("BitBtn_tzcx", "停止查询");
+    auto* viewButton = makeButton("BitBtn_ck", "查     看");
+    auto* deleteButton = makeButton("BitBtn_sc", "删除当前数据记录");
+    auto* deleteAllButton = makeButton("BitBtn_scqb", "删除查询到的数据记录");
+    auto* printButton = makeButton("BitBtn_dy", "打  印");
+    curves_ = new QCheckBox(QStringLiteral("曲线打印"));
+    curves_->setObjectName("CheckBox_qxdy");
+    auto* headingsButton = makeButton("BitBtn_btsz", "表头设置");
+    auto* printSetupButton = makeButton("BitBtn_dysz", "打印设置");
+    printSetupButton->hide();
+    auto* exportButton = makeButton("BitBtn_dcexcel", "导出Excel");
+    exitButton_ = makeButton("BitBtn_tc", "退出");
+
+    connect(queryButton_, &QPushButton::clicked, this, &Tprint_all_Form::query);
+    connect(stopButton_, &QPushButton::clicked, this, &Tprint_all_Form::stopQuery);
+    connect(viewButton, &QPushButton::clicked, this, &Tprint_all_Form::view);
+    connect(deleteButton, &QPushButton::clicked, this, &Tprint_all_Form::deleteSelected);
+    connect(deleteAllButton, &QPushButton::clicked, this, &Tprint_all_Form::deleteListed);
+    connect(printButton, &QPushButton::clicked, this, &Tprint_all_Form::print);
+    connect(headingsButton, &QPushButton::clicked, this, &Tprint_all_Form::editHeadings);
+    connect(exportButton, &QPushButton::clicked, this, &Tprint_all_Form::exportToExcel);
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        stopRequested_ = true;
+        accept();
+    });
+
+    auto* methodBox = new QGroupBox(QStringLiteral("选择实验对象："));
+    (new QHBoxLayout(methodBox))->addWidget(method_);
+    auto* kindBox = new QGroupBox(QStringLiteral("选择项目："));
+    (new QHBoxLayout(kindBox))->addWidget(kind_);
+    auto* rangeBox = new QGroupBox;
+    auto* range = new QGridLayout(rangeBox);
+    range->addWidget(new QLabel(QStringLiteral("待查询的编号从：")), 0, 0);
+    range->addWidget(numberFrom_, 0, 1);
+    range->addWidget(new QLabel(QStringLiteral("到")), 0, 2);
+    range->addWidget(numberTo_, 0, 3);
+    range->addWidget(new QLabel(QStringLiteral("试验日期从：")), 1, 0);
+    range->addWidget(dateFrom_, 1, 1);
+    range->addWidget(new QLabel(QStringLiteral("到")), 1, 2);
+    range->addWidget(dateTo_, 1, 3);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(methodBox, 2);
+    choices->addWidget(kindBox, 1);
+    choices->addWidget(rangeBox, 3);
+
+    auto* buttons = new QVBoxLayout;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             queryButton_, stopButton_, viewButton, deleteButton, deleteAllButton, printButton, curves_,
+             headingsButton, printSetupButton, exportButton}) {
+        buttons->addWidget(control);
+    }
+    buttons->addStretch();
+    buttons->addWidget(exitButton_);
+
+    auto* resultBox = new QGroupBox(QStringLiteral("查询的结果"));
+    (new QVBoxLayout(resultBox))->addWidget(grid_);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(resultBox, 1);
+    middle->addLayout(buttons);
+
+    auto* statusBar = new QStatusBar;
+    statusBar->setObjectName("StatusBar1");
+    statusBar->setSizeGripEnabled(false);
+    for (std::size_t panel = 0; panel < status_.size(); ++panel) {
+        status_[panel] = new QLabel;
+        status_[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        if (panel < 2) {
+            status_[panel]->setMinimumWidth(200);
+        }
+        statusBar->addWidget(status_[panel], panel < 2 ? 0 : 1);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addLayout(middle, 1);
+    layout->addWidget(statusBar);
+}
+
+QString Tprint_all_Form::statusText(int panel) const {
+    return status_.at(static_cast<std::size_t>(panel))->text();
+}
+
+template <typename Action>
+void Tprint_all_Form::handled(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+    }
+}
+
+void Tprint_all_Form::onKindChanged(int kind) {
+    const bool byNumber = kind == static_cast<int>(records::GroupFilter::Kind::Number);
+    numberFrom_->setEnabled(byNumber);
+    numberTo_->setEnabled(byNumber);
+    dateFrom_->setEnabled(!byNumber);
+    dateTo_->setEnabled(!byNumber);
+    dateFrom_->setDate(QDate::currentDate());
+    dateTo_->setDate(QDate::currentDate());
+}
+
+records::GroupFilter Tprint_all_Form::currentFilter() const {
+    records::GroupFilter filter;
+    filter.kind = kind_->currentIndex() == static_cast<int>(records::GroupFilter::Kind::Number)
+                      ? records::GroupFilter::Kind::Number
+                      : records::GroupFilter::Kind::Date;
+    filter.numberFrom = utf8(numberFrom_->text());
+    filter.numberTo = utf8(numberTo_->text());
+    filter.dateFrom = dayNumberOf(dateFrom_->date());
+    filter.dateTo = dayNumberOf(dateTo_->date());
+    return filter;
+}
+
+void Tprint_all_Form::query() {
+    if (querying_) {
+        // Pressed again while a query runs: that query ends at its next entry and a new one starts.
+        restartRequested_ = true;
+        return;
+    }
+    do {
+        restartRequested_ = false;
+        runQuery();
+    } while (restartRequested_ && !closing_);
+}
+
+void Tprint_all_Form::runQuery() {
+    querying_ = true;
+    stopRequested_ = false;
+    exitButton_->setEnabled(false);
+    status_[0]->setText(qt(records::queryRunningText));
+    status_[2]->clear();
+    status_[2]->setToolTip({});
+    unreadable_.clear();
+    model_->beginChange();
+    browser_.clear(method_->currentIndex());
+    model_->endChange();
+    progressShown_.start();
+    QueryProgress progress(*this);
+    try {
+        browser_.query(currentFilter(), progress);
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+    }
+    grid_->setUpdatesEnabled(true);
+    status_[0]->setText(qt(records::queryEndedText));
+    status_[1]->clear();
+    exitButton_->setEnabled(true);
+    querying_ = false;
+}
+
+void Tprint_all_Form::stopQuery() {
+    stopRequested_ = true;
+    exitButton_->setEnabled(true);
+}
+
+void Tprint_all_Form::done(int result) {
+    // Closing the window ends a running query at its next entry.
+    stopRequested_ = true;
+    closing_ = true;
+    QDialog::done(result);
+}
+
+std::optional<std::size_t> Tprint_all_Form::selectedRow() const {
+    const auto rows = grid_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(rows.front().row());
+}
+
+void Tprint_all_Form::selectRow(std::optional<std::size_t> row) {
+    grid_->clearSelection();
+    if (row) {
+        grid_->selectRow(static_cast<int>(*row));
+    }
+}
+
+std::optional<std::filesystem::path> Tprint_all_Form::selectedGroupFile() {
+    auto file = browser_.existingGroupFile(selectedRow());
+    if (!file) {
+        dialogs_.message(records::noSelectionText, records::noSelectionCaption);
+    }
+    return file;
+}
+
+void Tprint_all_Form::noteUnreadable(const std::string& fileName, const std::string& reason) {
+    unreadable_.emplace_back(fileName, reason);
+    status_[2]->setText(qt(records::unreadableFilesText(unreadable_.front().first, unreadable_.size())));
+    QStringList details;
+    for (const auto& [name, why] : unreadable_) {
+        details << qt(name + ": " + why);
+    }
+    status_[2]->setToolTip(details.join('\n'));
+}
+
+void Tprint_all_Form::view() {
+    handled([&] {
+        std::optional<records::ViewGrid> grid;
+        if (const auto file = selectedGroupFile()) {
+            grid = records::readGroupView(*file);
+        }
+        TForm_view window(grid, this);
+        window.exec();
+    });
+}
+
+void Tprint_all_Form::deleteSelected() {
+    const auto row = selectedRow();
+    if (!row) {
+        return;
+    }
+    const std::size_t listed = browser_.list().size();
+    const auto next = browser_.deleteRow(*row);
+    if (browser_.list().size() < listed) {
+        model_->rowRemoved(static_cast<int>(*row));
+    }
+    selectRow(next);
+}
+
+void Tprint_all_Form::deleteListed() {
+    model_->beginChange();
+    browser_.deleteAll();
+    model_->endChange();
+}
+
+void Tprint_all_Form::print() {
+    handled([&] {
+        if (const auto file = selectedGroupFile()) {
+            reports_.print(*file, method_->currentIndex(), curves_->isChecked());
+        }
+    });
+}
+
+void Tprint_all_Form::editHeadings() {
+    handled([&] { reports_.editHeadings(method_->currentIndex()); });
+}
+
+void Tprint_all_Form::exportToExcel() {
+    handled([&] {
+        if (browser_.list().empty()) {
+            dialogs_.message("没有查询到的数据记录", "导出Excel");
+            return;
+        }
+        const auto& method = records::recordMethod(browser_.methodIndex());
+        const QString suggestion =
+            QDir::home().filePath(qt(method.name) + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                  + QStringLiteral(".xlsx"));
+        auto file = askExportFile_(suggestion);
+        if (!file) {
+            return;
+        }
+        if (file->extension().empty()) {
+            file->replace_extension(".xlsx");
+        }
+        const auto outcome = records::exportGroups(*file, method.name, browser_.headers(), browser_.list(),
+                                                   browser_.outputFolder());
+        std::string text = "已导出" + std::to_string(outcome.groups) + "组数据记录到 " + file->string();
+        if (!outcome.unreadableFiles.empty()) {
+            text += "\n以下记录文件无法读取, 只导出了列表中的数值: ";
+            for (const auto& name : outcome.unreadableFiles) {
+                text += "\n" + name;
+            }
+        }
+        dialogs_.message(text, "导出Excel");
+    });
+}

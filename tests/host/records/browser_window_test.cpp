@@ -1,0 +1,373 @@
+// The window 打 印 on the offscreen platform: its controls, the query as the user runs it (stop, a new
+// query while one runs, a damaged file), 查看, the deletes, the report buttons and the Excel export.
+#include "host/records/browser/record_index.h"
+#include "host/records/ui/tform_view.h"
+#include "host/records/ui/tprint_all_form.h"
+#include "tests/host/records/group_files.h"
+#include "tests/host/records/xlsx_sheet.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_station.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vamo::records::testing {
+namespace {
+
+struct FakeReports : ReportActions {
+    std::vector<std::string> calls;
+    void print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) override {
+        calls.push_back("print " + groupFile.filename().string() + " " + std::to_string(methodIndex) + " "
+                        + (withCurves ? "curves" : "plain"));
+    }
+    void editHeadings(int methodIndex) override {
+        calls.push_back("headings " + std::to_string(methodIndex));
+    }
+};
+
+std::string today() {
+    return QDate::currentDate().toString("yyyyMMdd").toStdString();
+}
+
+struct BrowserWindowTest : ::testing::Test {
+    vamo::testing::TempStation station;
+    std::filesystem::path output = station / "output";
+    vamo::testing::ScriptedDialogs dialogs;
+    FakeReports reports;
+    std::unique_ptr<Tprint_all_Form> form;
+
+    void SetUp() override { form = std::make_unique<Tprint_all_Form>(station.folder(), dialogs, reports); }
+
+    void write(const std::string& name, const Rows& testSet, const Rows& specimens = {}) const {
+        writeGroupFile(output / name, testSet, specimens);
+    }
+    // Groups of today, numbered 1..count.
+    void writeTodaysGroups(int count) const {
+        for (int i = 1; i <= count; ++i) {
+            write("SNKY-" + std::to_string(i) + "$28.mdb", concreteGroup(std::to_string(i), today()));
+        }
+    }
+    QPushButton* button(const QString& caption) const {
+        for (auto* candidate : form->findChildren<QPushButton*>()) {
+            if (candidate->text() == caption) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return nullptr;
+    }
+    template <typename T>
+    T* control(const char* name) const {
+        return form->findChild<T*>(name);
+    }
+    QTableView* grid() const { return form->grid(); }
+    int rows() const { return grid()->model()->rowCount(); }
+    std::string cell(int row, int column) const {
+        return grid()->model()->index(row, column).data().toString().toStdString();
+    }
+    std::string header(int column) const {
+        return grid()->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    std::vector<std::string> column(int index) const {
+        std::vector<std::string> cells;
+        for (int row = 0; row < rows(); ++row) {
+            cells.push_back(cell(row, index));
+        }
+        return cells;
+    }
+    std::string status(int panel) const { return form->statusText(panel).toStdString(); }
+    // Runs `check` on the next modal window that opens and closes it.
+    template <typename Check>
+    void onNextModal(Check check) const {
+        QTimer::singleShot(0, [check] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            check(modal);
+            modal->close();
+        });
+    }
+};
+
+TEST_F(BrowserWindowTest, OpensWithEveryControlInItsPlace) {
+    EXPECT_EQ(form->windowTitle(), "打 印");
+    ASSERT_EQ(form->methodChoice()->count(), 17);
+    EXPECT_EQ(form->methodChoice()->currentIndex(), 0);
+    EXPECT_EQ(form->methodChoice()->itemText(0), "普通混凝土抗压");
+    EXPECT_EQ(form->methodChoice()->itemData(0).toString(), "SNKY-");
+    EXPECT_EQ(form->methodChoice()->itemText(11), "蒸压加气砌块抗压");
+    EXPECT_EQ(form->methodChoice()->itemData(11).toString(), "ZYJQ-");
+    EXPECT_EQ(form->methodChoice()->itemText(16), "钢珠抗压");
+    EXPECT_EQ(form->filterKind()->currentIndex(), 1);
+    EXPECT_EQ(form->filterKind()->itemText(0), "试验编号");
+    EXPECT_EQ(form->filterKind()->itemText(1), "试验日期");
+    auto* from = control<QLineEdit>("Edit_bh1");
+    auto* to = control<QLineEdit>("Edit_bh2");
+    auto* firstDay = control<QDateEdit>("DateTimePicker1");
+    auto* lastDay = control<QDateEdit>("DateTimePicker2");
+    EXPECT_EQ(from->text(), "1");
+    EXPECT_EQ(to->text(), "1");
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_TRUE(firstDay->isEnabled());
+    EXPECT_EQ(firstDay->date(), QDate::currentDate());
+    EXPECT_EQ(lastDay->date(), QDate::currentDate());
+
+    for (const char* caption : {"查  询", "停止查询", "查     看", "删除当前数据记录", "删除查询到的数据记录",
+                                "打  印", "表头设置", "导出Excel", "退出"}) {
+        ASSERT_NE(button(QString::fromUtf8(caption)), nullptr) << caption;
+        EXPECT_TRUE(button(QString::fromUtf8(caption))->isEnabled()) << caption;
+    }
+    EXPECT_TRUE(button("打印设置")->isHidden());
+    EXPECT_EQ(control<QCheckBox>("CheckBox_qxdy")->text(), "曲线打印");
+    EXPECT_EQ(grid()->model()->columnCount(), 8);
+    EXPECT_TRUE(grid()->isColumnHidden(7));
+    EXPECT_EQ(rows(), 0);
+
+    // The kind decides which range is used; both dates go back to today.
+    firstDay->setDate(QDate(2012, 3, 12));
+    form->filterKind()->setCurrentIndex(0);
+    EXPECT_TRUE(from->isEnabled());
+    EXPECT_TRUE(to->isEnabled());
+    EXPECT_FALSE(firstDay->isEnabled());
+    EXPECT_FALSE(lastDay->isEnabled());
+    EXPECT_EQ(firstDay->date(), QDate::currentDate());
+}
+
+TEST_F(BrowserWindowTest, AQueryListsTheGroupsWithTheMethodsHeaders) {
+    write("SNKY-12$28.mdb", concreteGroup("12", "20120312"));
+    write("SNKY-10$28.mdb", concreteGroup("10", "20120310"));
+    write("BLCP-3.mdb", concreteGroup("3", "20120311", "1.2", "钢珠抗压"));
+    control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
+    control<QDateEdit>("DateTimePicker2")->setDate(QDate(2012, 3, 31));
+    button("查  询")->click();
+    EXPECT_EQ(status(0), "查询结束");
+    EXPECT_EQ(status(1), "");
+    EXPECT_EQ(header(2), "试件品种");
+    EXPECT_EQ(column(0), (std::vector<std::string>{"10", "12"}));
+    EXPECT_EQ(column(6), (std::vector<std::string>{"2012-03-10", "2012-03-12"}));
+    EXPECT_EQ(column(7), (std::vector<std::string>{"SNKY-10$28.mdb", "SNKY-12$28.mdb"}));
+
+    form->methodChoice()->setCurrentIndex(16);
+    button("查  询")->click();
+    EXPECT_EQ(header(1), "直径");
+    EXPECT_EQ(column(7), (std::vector<std::string>{"BLCP-3.mdb"}));
+
+    form->filterKind()->setCurrentIndex(0);
+    control<QLineEdit>("Edit_bh1")->setText("1");
+    control<QLineEdit>("Edit_bh2")->setText("5");
+    button("查  询")->click();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(BrowserWindowTest, WhileAQueryRunsExitIsDisabledAndStoppingKeepsTheRowsFound) {
+    writeTodaysGroups(40);
+    std::vector<std::string> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rows() < 3) {
+            return;
+        }
+        watcher.stop();
+        seen = {status(0), status(1).substr(0, std::string("正在查询:").size()),
+                button("退出")->isEnabled() ? "exit enabled" : "exit disabled"};
+        button("停止查询")->click();
+        seen.push_back(button("退出")->isEnabled() ? "exit enabled" : "exit disabled");
+    });
+    watcher.start();
+    button("查  询")->click();
+    EXPECT_EQ(seen, (std::vector<std::string>{"正在查询，请等候。。。。", "正在查询:", "exit disabled",
+                                              "exit enabled"}));
+    EXPECT_EQ(rows(), 3) << "the query ends before the next entry";
+    EXPECT_EQ(status(0), "查询结束");
+    EXPECT_TRUE(button("退出")->isEnabled());
+    EXPECT_FALSE(form->querying());
+}
+
+TEST_F(BrowserWindowTest, QueryingAgainWhileAQueryRunsStartsItAfresh) {
+    writeTodaysGroups(12);
+    int pressed = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rows() >= 2 && pressed < 2) {
+            ++pressed;
+            button("查  询")->click();
+        }
+    });
+    watcher.start();
+    button("查  询")->click();
+    watcher.stop();
+    EXPECT_EQ(pressed, 2);
+    auto files = column(7);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), 12u);
+    EXPECT_EQ(std::unique(files.begin(), files.end()), files.end()) << "every group listed once";
+    EXPECT_TRUE(button("退出")->isEnabled());
+}
+
+TEST_F(BrowserWindowTest, ADamagedFileIsNamedInTheStatusBarAndTheOthersAreListed) {
+    writeTodaysGroups(2);
+    std::ofstream(output / "SNKY-9$28.mdb") << "this is not a database";
+    button("查  询")->click();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(status(2), "无法读取记录文件 SNKY-9$28.mdb");
+    EXPECT_EQ(status(0), "查询结束");
+    EXPECT_TRUE(button("退出")->isEnabled());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(BrowserWindowTest, ViewingWithoutASelectionShowsTheMessageAndAnEmptyWindow) {
+    writeTodaysGroups(1);
+    button("查  询")->click();
+    int viewRows = -1;
+    onNextModal([&](QWidget* modal) {
+        auto* view = qobject_cast<TForm_view*>(modal);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->windowTitle(), "查看");
+        viewRows = view->grid()->rowCount();
+    });
+    button("查     看")->click();
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"选择试验纪录|没选择数据记录"}));
+    EXPECT_EQ(viewRows, 0);
+}
+
+TEST_F(BrowserWindowTest, ViewingTheSelectedGroup) {
+    write("SNKY-1$28.mdb", concreteGroup("1", today()), {{"700.1", "31.1"}, {"690.2", "30.7"}});
+    button("查  询")->click();
+    grid()->selectRow(0);
+    std::vector<std::string> cells;
+    onNextModal([&](QWidget* modal) {
+        auto* view = qobject_cast<TForm_view*>(modal);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->grid()->rowCount(), 12);
+        ASSERT_EQ(view->grid()->columnCount(), 4);
+        for (const auto& [row, column] :
+             std::vector<std::pair<int, int>>{{0, 2}, {1, 1}, {4, 2}, {5, 3}, {11, 3}}) {
+            cells.push_back(view->grid()->item(row, column)->text().toStdString());
+        }
+        EXPECT_EQ(view->grid()->columnWidth(1), 200);
+        EXPECT_NE(view->findChild<QLabel*>("Label1"), nullptr);
+    });
+    button("查     看")->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(cells, (std::vector<std::string>{" 力值 (kN)", "1", "700.1", "30.7", "30.5"}));
+    // The file is gone: the message again.
+    std::filesystem::remove(output / "SNKY-1$28.mdb");
+    onNextModal([](QWidget*) {});
+    button("查     看")->click();
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"选择试验纪录|没选择数据记录"}));
+}
+
+TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
+    for (int i = 1; i <= 3; ++i) {
+        write("SNKY-" + std::to_string(i) + "$28.mdb",
+              concreteGroup(std::to_string(i), "2012031" + std::to_string(i)));
+    }
+    control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
+    button("查  询")->click();
+    ASSERT_EQ(column(0), (std::vector<std::string>{"1", "2", "3"}));
+    button("删除当前数据记录")->click(); // nothing selected: nothing deleted
+    EXPECT_EQ(rows(), 3);
+    grid()->selectRow(2);
+    button("删除当前数据记录")->click();
+    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-3$28.mdb"));
+    EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(grid()->selectionModel()->selectedRows().front().row(), 1);
+    button("删除查询到的数据记录")->click();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-1$28.mdb"));
+    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb"));
+    EXPECT_EQ(header(2), "强度等级");
+    button("删除查询到的数据记录")->click();
+    button("删除当前数据记录")->click();
+    EXPECT_EQ(grid()->model()->columnCount(), 8);
+    EXPECT_TRUE(dialogs.shown.empty()) << "no confirmation is asked";
+}
+
+TEST_F(BrowserWindowTest, ThePrintButtonsHandTheGroupToTheReportPrinting) {
+    writeTodaysGroups(2);
+    button("查  询")->click();
+    button("打  印")->click();
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"选择试验纪录|没选择数据记录"}));
+    EXPECT_TRUE(reports.calls.empty());
+    grid()->selectRow(1);
+    control<QCheckBox>("CheckBox_qxdy")->setChecked(true);
+    button("打  印")->click();
+    form->methodChoice()->setCurrentIndex(10);
+    button("表头设置")->click();
+    EXPECT_EQ(reports.calls, (std::vector<std::string>{"print " + cell(1, 7) + " 0 curves", "headings 10"}));
+}
+
+TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
+    write("SNKY-甲1$28.mdb", concreteGroup("甲-1", "20120310", "30.5"),
+          {{"700.1", "31.1"}, {"690.2", "30.7"}});
+    write("SNKY-甲2$28.mdb", concreteGroup("甲-2", "20120312", "无效"), {{"500", "22.2"}});
+    const auto target = station / "导出.xlsx";
+    std::vector<QString> suggestions;
+    form->setExportFileQuestion([&](const QString& suggestion) -> std::optional<std::filesystem::path> {
+        suggestions.push_back(suggestion);
+        return station / "导出";
+    });
+    button("导出Excel")->click();
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"没有查询到的数据记录|导出Excel"}));
+    dialogs.shown.clear();
+
+    control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
+    button("查  询")->click();
+    ASSERT_EQ(rows(), 2);
+    button("导出Excel")->click();
+    ASSERT_EQ(suggestions.size(), 1u);
+    EXPECT_TRUE(suggestions[0].endsWith(".xlsx"));
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector<std::string>{"已导出2组数据记录到 " + target.string() + "|导出Excel"}));
+    const auto rows = sheetRows(sheetXml(target));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"组号", "龄期", "试件品种", "本组个数", "有效力值", "有效强度",
+                                        "试验日期", "第1块峰值", "第1块强度", "第2块峰值", "第2块强度"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"甲-1", "28", "C30", "3", "686.3", "30.5", "2012-03-10",
+                                                 "700.1", "31.1", "690.2", "30.7"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"甲-2", "28", "C30", "3", "686.3", "无效", "2012-03-12",
+                                                 "500", "22.2"}));
+    std::vector<std::string> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(station.folder())) {
+        if (entry.path().filename().string().starts_with(".")) {
+            leftovers.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_TRUE(leftovers.empty()) << "no partial file is left";
+}
+
+TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQuery) {
+    writeTodaysGroups(20);
+    form->show();
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rows() >= 1) {
+            watcher.stop();
+            form->close();
+        }
+    });
+    watcher.start();
+    button("查  询")->click();
+    EXPECT_LT(rows(), 20);
+    EXPECT_FALSE(form->querying());
+}
+
+} // namespace
+} // namespace vamo::records::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vamo::records::testing {
+
+// The first sheet's XML of an .xlsx file, unpacked with unzip; "" when there is none.
+inline std::string sheetXml(const std::filesystem::path& workbook) {
+    const std::string command = "unzip -p '" + workbook.string() + "' xl/worksheets/sheet1.xml 2>/dev/null";
+    std::string xml;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        std::size_t read = 0;
+        while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+            xml.append(buffer.data(), read);
+        }
+        ::pclose(pipe);
+    }
+    return xml;
+}
+
+// The texts and numbers of a sheet's cells, row by row, as they appear in its XML.
+inline std::vector<std::vector<std::string>> sheetRows(const std::string& xml) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = 0;
+    while ((at = xml.find("<row ", at)) != std::string::npos) {
+        const std::size_t end = xml.find("</row>", at);
+        const std::string row = xml.substr(at, end - at);
+        std::vector<std::string> cells;
+        std::size_t cell = 0;
+        while ((cell = row.find("<c ", cell)) != std::string::npos) {
+            const std::size_t close = row.find("</c>", cell);
+            const std::string content = row.substr(cell, close - cell);
+            for (const auto& [open, shut] :
+                 {std::pair<std::string, std::string>{"<t>", "</t>"}, {"<v>", "</v>"}}) {
+                const auto start = content.find(open);
+                if (start != std::string::npos) {
+                    cells.push_back(
+                        content.substr(start + open.size(), content.find(shut) - start - open.size()));
+                }
+            }
+            cell = close;
+        }
+        rows.push_back(cells);
+        at = end;
+    }
+    return rows;
+}
+
+} // namespace vamo::records::testing
