@@ -11,6 +11,7 @@
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
 #include "platform/log.h"
+#include "platform/ui/maximize.h"
 #include "platform/ui/qt_text.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -112,12 +112,9 @@ bool Tvamo_main::create() {
         return false;
     }
     // The window is up before any step that can wait for the operator (port errors, the upload
-    // program's message), so that every box of those steps has the station behind it. It fills the screen
-    // also where no window manager maximizes it.
-    if (const QScreen* display = screen()) {
-        setGeometry(display->availableGeometry());
-    }
-    showMaximized();
+    // program's message), so that every box of those steps has the station behind it.
+    platform::maximizeOnShow(*this);
+    show();
 
     autoStart_->setChecked(true);
     chart_->spareSeries()->setVisible(false);

@@ -34,7 +34,7 @@ QString textOf(const QWidget* widget) {
     return {};
 }
 
-void describe(const QWidget* widget, std::ostringstream& out) {
+void describe(const QWidget* widget, const std::string& window, std::ostringstream& out) {
     if (!widget->isVisible()) {
         return;
     }
@@ -42,12 +42,13 @@ void describe(const QWidget* widget, std::ostringstream& out) {
         const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
         QString text = textOf(widget);
         text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out << platform::utf8(widget->objectName()) << '\t' << origin.x() << '\t' << origin.y() << '\t'
-            << widget->width() << '\t' << widget->height() << '\t' << platform::utf8(text) << '\n';
+        out << window << '/' << platform::utf8(widget->objectName()) << '\t' << origin.x() << '\t'
+            << origin.y() << '\t' << widget->width() << '\t' << widget->height() << '\t'
+            << platform::utf8(text) << '\n';
     }
     for (const QObject* child : widget->children()) {
         if (child->isWidgetType()) {
-            describe(static_cast<const QWidget*>(child), out);
+            describe(static_cast<const QWidget*>(child), window, out);
         }
     }
 }
@@ -62,7 +63,7 @@ WidgetMap::WidgetMap(std::filesystem::path file, QObject* parent) : QObject(pare
 void WidgetMap::write() const {
     std::ostringstream out;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
-        describe(window, out);
+        describe(window, platform::utf8(window->objectName()), out);
     }
     try {
         platform::writeFileAtomically(file_, out.str());

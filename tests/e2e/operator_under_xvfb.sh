@@ -11,6 +11,9 @@
 #            the plug-in meanwhile (no offer to delete the group just stored), and testing goes on after
 #   startup  under a window manager, uploading on and no upload program: the start-up box holds automatic
 #            starts; then a whole group with its box, a method change, and every panel field in view
+#   records  a whole group, then 打印报告: the browser lists it, 查看 and 打  印 with 曲线打印 (the print
+#            preview) show it,
+#            退出 returns to the station with the plug-in bound again
 # Run it under an X server (CTest runs it with xvfb-run).
 set -euo pipefail
 
@@ -93,7 +96,7 @@ wait_window() {
     done
     return 1
 }
-# Answers the box named $1 with key $2 (Return takes the default button).
+# Answers the box named $1 with key $2 (Return takes the default button, Escape closes).
 answer() {
     local id
     id=$(wait_window "$1" 10) || fail "no box '$1'"
@@ -121,7 +124,7 @@ host_alive() {
 
 # Chooses entry $1 (0 to 16) of the 试验选择 menu with the keyboard, as an operator would after a click.
 choose_method() {
-    click test_select
+    click vamo_main/test_select
     sleep 0.4
     local keys=()
     for _ in $(seq 0 "$1"); do
@@ -155,7 +158,7 @@ start_station() {
 wait_main_window() {
     wait_window "压力机试验系统.*" 15 > /dev/null || fail "no main window"
     for _ in $(seq 1 50); do
-        control test_select > /dev/null && return 0
+        control vamo_main/test_select > /dev/null && return 0
         sleep 0.2
     done
     fail "the main window's controls never appeared in the widget map"
@@ -181,16 +184,16 @@ scenario_methods() {
         for entry in "${delivered[@]}"; do
             choose_method "$entry"
             host_alive
-            wait_text StatusPanel0 5 " 试验类型:${names[$entry]}"
-            control StaticText_modal > /dev/null || fail "no panel for method $entry (round $round)"
+            wait_text vamo_main/StatusPanel0 5 " 试验类型:${names[$entry]}"
+            control vamo_main/StaticText_modal > /dev/null || fail "no panel for method $entry (round $round)"
         done
     done
     # Back and forth between the two the operators met the crash with, and a method without plug-in.
     for _ in 1 2 3; do
         choose_method 1
-        wait_text StatusPanel0 5 " 试验类型:普通混凝土抗折"
+        wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗折"
         choose_method 4
-        wait_text StatusPanel0 5 " 试验类型:水泥胶砂抗压"
+        wait_text vamo_main/StatusPanel0 5 " 试验类型:水泥胶砂抗压"
         host_alive
     done
     choose_method 2
@@ -198,7 +201,7 @@ scenario_methods() {
     answer "功能无效" Return
     choose_method 0
     host_alive
-    wait_text StatusPanel0 5 " 试验类型:普通混凝土抗压"
+    wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗压"
     import -window root "$artifacts/operator_methods.png"
 }
 
@@ -208,11 +211,11 @@ scenario_wait() {
     start_station
     wait_main_window
     sleep 1
-    click test_start_b
-    wait_text StatusPanel1 5 " 系统状态：加载"
-    wait_text StatusPanel2 10 " 停止:----"
-    click test_stop_b
-    wait_text StatusPanel1 5 " 系统状态：停止"
+    click vamo_main/test_start_b
+    wait_text vamo_main/StatusPanel1 5 " 系统状态：加载"
+    wait_text vamo_main/StatusPanel2 10 " 停止:----"
+    click vamo_main/test_stop_b
+    wait_text vamo_main/StatusPanel1 5 " 系统状态：停止"
     # The next specimen loads by itself and must be stored.
     local file=""
     for _ in $(seq 1 150); do
@@ -222,7 +225,7 @@ scenario_wait() {
     done
     [ -n "$file" ] || fail "no group file: the specimen after the abandoned wait was not stored"
     [ "$(group_value "$file" 已试验块数)" = "1" ] || fail "the specimen after the abandoned wait was not completed"
-    wait_text StatusPanel1 5 " 系统状态：停止"
+    wait_text vamo_main/StatusPanel1 5 " 系统状态：停止"
     import -window root "$artifacts/operator_wait.png"
 }
 
@@ -280,10 +283,10 @@ scenario_startup() {
     wait_main_window
     # The window fills the screen and every field of the panel is in view above 开始.
     local x y w h
-    read -r x y w h < <(control Panel1) || fail "no Panel1"
+    read -r x y w h < <(control vamo_main/Panel1) || fail "no Panel1"
     local gx gy gw gh sx sy sw sh
-    read -r gx gy gw gh < <(control GroupBox1) || fail "no parameter group"
-    read -r sx sy sw sh < <(control test_start_b) || fail "no 开始"
+    read -r gx gy gw gh < <(control vamo_main/GroupBox1) || fail "no parameter group"
+    read -r sx sy sw sh < <(control vamo_main/test_start_b) || fail "no 开始"
     [ $((gy + gh)) -le $((y + h)) ] || fail "the parameter group ends at $((gy + gh)), below its area ($((y + h)))"
     [ $((gy + gh)) -le "$sy" ] || fail "the parameter group ends at $((gy + gh)), under 开始 at $sy"
     [ "$h" -gt 600 ] || fail "the panel area is only $h pixels high: the window is not maximized"
@@ -292,13 +295,50 @@ scenario_startup() {
     answer "组号\+1" Return
     host_alive
     choose_method 1
-    wait_text StatusPanel0 5 " 试验类型:普通混凝土抗折"
-    control StaticText_modal > /dev/null || fail "no panel after the method change"
+    wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗折"
+    control vamo_main/StaticText_modal > /dev/null || fail "no panel after the method change"
     import -window root "$artifacts/operator_startup.png"
 }
 
+scenario_records() {
+    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2
+    start_station
+    wait_main_window
+    wait_window "组号\+1" 60 > /dev/null || fail "the finished group showed no 组号+1 box"
+    answer "组号\+1" Return
+    # 打印报告: the plug-in is unloaded and bound again, the browser opens while the state reads 打印.
+    click vamo_main/main_print
+    wait_window "打 印" 10 > /dev/null || fail "no record browser"
+    wait_text vamo_main/StatusPanel1 5 " 系统状态：打印"
+    click print_all_Form/BitBtn_cx
+    wait_text print_all_Form/StatusPanel0 20 "查询结束"
+    # The first listed group: the row under the grid's header.
+    local x y w h
+    read -r x y w h < <(control print_all_Form/StringGrid1) || fail "no result grid"
+    xdotool mousemove $((x + 60)) $((y + 45)) click 1
+    sleep 0.5
+    import -window root "$artifacts/operator_records_browser.png"
+    click print_all_Form/BitBtn_ck
+    wait_window "查看" 10 > /dev/null || fail "查看 showed no group"
+    import -window root "$artifacts/operator_records_view.png"
+    answer "查看" Escape
+    click print_all_Form/CheckBox_qxdy
+    click print_all_Form/BitBtn_dy
+    wait_window "打印预览" 30 > /dev/null || fail "打  印 showed no print preview"
+    sleep 1
+    import -window root "$artifacts/operator_records_preview.png"
+    answer "打印预览" Escape
+    host_alive
+    click print_all_Form/BitBtn_tc
+    wait_text vamo_main/StatusPanel1 10 " 系统状态：停止"
+    [ -z "$(window_named "打 印")" ] || fail "the browser stayed open after 退出"
+    control vamo_main/StaticText_modal > /dev/null || fail "no panel after the browser closed"
+    choose_method 1
+    wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗折"
+}
+
 case "$scenario" in
-methods | wait | box | startup) "scenario_$scenario" ;;
+methods | wait | box | startup | records) "scenario_$scenario" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 host_alive

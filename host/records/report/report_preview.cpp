@@ -1,6 +1,7 @@
 #include "host/records/report/report_preview.h"
 
 #include "host/records/report/report_painter.h"
+#include "platform/ui/maximize.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -46,7 +47,7 @@ void showReportPreview(const ReportDocument& document, platform::Dialogs& dialog
             }
         });
     }
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    platform::maximizeOnShow(preview);
     preview.exec();
 }
 
