@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readBytes;
-using test::TemporaryFolder;
+using test::TempFolder;
 using test::writeBytes;
 
 std::size_t entriesIn(const fs::path& folder) {
@@ -20,20 +20,20 @@ std::size_t entriesIn(const fs::path& folder) {
 }
 
 TEST(FileIo, ReadingAMissingFileGivesNothing) {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_EQ(readFileIfExists(folder / "missing.ini"), std::nullopt);
     writeBytes(folder / "present.ini", std::string("a\0b", 3));
     EXPECT_EQ(readFileIfExists(folder / "present.ini"), std::string("a\0b", 3));
 }
 
 TEST(FileIo, ReadingSomethingThatIsNoFileIsAnError) {
-    TemporaryFolder folder;
+    TempFolder folder;
     fs::create_directory(folder / "folder.ini");
     EXPECT_THROW(readFileIfExists(folder / "folder.ini"), FileError);
 }
 
 TEST(FileIo, AtomicWriteReplacesTheContentAndLeavesNoTemporaryFile) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path file = folder / "sys_set.ini";
     writeFileAtomically(file, "first");
     EXPECT_EQ(readBytes(file), "first");
@@ -44,7 +44,7 @@ TEST(FileIo, AtomicWriteReplacesTheContentAndLeavesNoTemporaryFile) {
 }
 
 TEST(FileIo, AtomicWriteKeepsThePermissions) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path file = folder / "pz_set.ini";
     writeBytes(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -54,7 +54,7 @@ TEST(FileIo, AtomicWriteKeepsThePermissions) {
 }
 
 TEST(FileIo, AtomicWriteFollowsASymbolicLink) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path target = folder / "real.ini";
     const fs::path link = folder / "link.ini";
     writeBytes(target, "old");
@@ -65,13 +65,13 @@ TEST(FileIo, AtomicWriteFollowsASymbolicLink) {
 }
 
 TEST(FileIo, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_THROW(writeFileAtomically(folder / "shangchuan" / "pz_set.ini", "x"), FileError);
     EXPECT_FALSE(fs::exists(folder / "shangchuan"));
 }
 
 TEST(FileIo, AFailedReplaceLeavesNoTemporaryFile) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path occupied = folder / "sys_set.ini";
     fs::create_directory(occupied); // rename cannot put a file over a folder
     writeBytes(occupied / "inside", "kept");

@@ -10,11 +10,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::hexBytes;
 using test::readBytes;
-using test::TemporaryFolder;
+using test::TempFolder;
 using test::writeBytes;
 
 TEST(IniFile, AMissingFileReadsAsEmptyAndIsCreatedOnWrite) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path file = folder / "sys_set.ini";
     EXPECT_EQ(readIniValue(file, "串口设置", "boud", "2"), "2");
     EXPECT_FALSE(fs::exists(file)); // reading creates nothing
@@ -25,14 +25,14 @@ TEST(IniFile, AMissingFileReadsAsEmptyAndIsCreatedOnWrite) {
 }
 
 TEST(IniFile, SavingWithoutChangesDoesNotCreateTheFile) {
-    TemporaryFolder folder;
+    TempFolder folder;
     IniFile file(folder / "sys_set.ini");
     file.save();
     EXPECT_FALSE(fs::exists(folder / "sys_set.ini"));
 }
 
 TEST(IniFile, SeveralWritesAreSavedTogether) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path path = folder / "sys_set.ini";
     writeBytes(path, "[conccomp_menu]\r\n试件尺寸=150*150*150\r\n\r\n[串口设置]\r\nCOM=2\r\n");
     IniFile file(path);
@@ -45,7 +45,7 @@ TEST(IniFile, SeveralWritesAreSavedTogether) {
 }
 
 TEST(IniFile, AGbkFileStaysGbkOnDisk) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path path = folder / "sys_set.ini";
     // [串口设置]\r\nCOM=0\r\n
     writeBytes(path, hexBytes("5B B4 AE BF DA C9 E8 D6 C3 5D 0D 0A 43 4F 4D 3D 30 0D 0A"));
@@ -55,7 +55,7 @@ TEST(IniFile, AGbkFileStaysGbkOnDisk) {
 }
 
 TEST(IniFile, ErrorsNameTheFile) {
-    TemporaryFolder folder;
+    TempFolder folder;
     const fs::path path = folder / "pz_set.ini";
     writeBytes(path, hexBytes("FF FE 5B 00"));
     try {
@@ -73,7 +73,7 @@ TEST(IniFile, ErrorsNameTheFile) {
 }
 
 TEST(IniFile, WritingIntoAMissingFolderFails) {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_THROW(writeIniValue(folder / "shangchuan" / "pz_set.ini", "SC_Flag", "End_Flag", "0"), FileError);
 }
 

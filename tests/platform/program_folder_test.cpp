@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutableNotTheWorkingDirectory) {
-    test::TemporaryFolder elsewhere;
+    test::TempFolder elsewhere;
     const fs::path previous = fs::current_path();
     fs::current_path(elsewhere.path());
     const fs::path executable = executablePath();

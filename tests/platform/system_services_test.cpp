@@ -2,6 +2,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/single_instance.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vamo-platform-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
+using vamo::testing::TempFolder;
 
 // Runs `body` in a child process that holds what it acquired until it is killed; returns its pid once
 // it reported that it is ready.
@@ -63,7 +57,7 @@ void killAndReap(pid_t child, int signal) {
 
 TEST(SingleInstanceLock, SecondInstanceIsRefusedWhileTheFirstRunsAndAKilledOneBlocksNothing) {
     TempFolder runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     const std::string name = "vamo-test-instance";
     const pid_t first = childHolding([&] { return SingleInstanceLock::acquire(name); });
 
@@ -95,17 +89,17 @@ TEST(SharedMemoryRegion, ZeroFilledWhileItLivesAndRemovedAfterwards) {
 
 TEST(StartDetached, ResultCodesOfTheShell) {
     TempFolder folder;
-    EXPECT_EQ(startDetached(folder.path / "uplink"), start_result::fileNotFound);
-    EXPECT_EQ(startDetached(folder.path / "missing" / "uplink"), start_result::pathNotFound);
+    EXPECT_EQ(startDetached(folder / "uplink"), start_result::fileNotFound);
+    EXPECT_EQ(startDetached(folder / "missing" / "uplink"), start_result::pathNotFound);
 
-    const auto text = folder.path / "notes";
+    const auto text = folder / "notes";
     std::ofstream(text) << "not a program\n";
     EXPECT_EQ(startDetached(text), start_result::accessDenied) << "no execute permission";
     fs::permissions(text, fs::perms::owner_exec, fs::perm_options::add);
     EXPECT_EQ(startDetached(text), start_result::badExecutable);
 
-    const auto program = folder.path / "datasave";
-    const auto marker = folder.path / "started";
+    const auto program = folder / "datasave";
+    const auto marker = folder / "started";
     std::ofstream(program) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
     fs::permissions(program, fs::perms::owner_all);
     EXPECT_GT(startDetached(program), 32);

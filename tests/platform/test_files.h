@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers for tests that work with files: a temporary folder removed with everything in it, whole-file
-// reads and writes, and bytes written as hex.
+// Helpers for tests that work with files: whole-file reads and writes, and bytes written as hex; the
+// temporary folder of every test.
+
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +16,7 @@
 
 namespace vamo::test {
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vamo-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::TempFolder;
 
 inline std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

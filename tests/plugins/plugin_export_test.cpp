@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/query.h"
 #include "tests/plugins/tvamo_main.h"
+#include "tests/support/temp_folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,14 +49,8 @@ using StartFunction = float(std::int32_t, const char16_t*);
 using StopFunction = void(std::int32_t);
 
 const std::filesystem::path& stationFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vamo-exports-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+    static const vamo::testing::TempFolder folder;
+    return folder.path();
 }
 
 // One QApplication and one station folder (named by VAMODESK_PROGRAM_FOLDER) for the whole run.
@@ -68,11 +63,7 @@ public:
         ::setenv("VAMODESK_PROGRAM_FOLDER", stationFolder().c_str(), 1);
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
-    void TearDown() override {
-        application_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(stationFolder(), ignored);
-    }
+    void TearDown() override { application_.reset(); }
 
 private:
     int argc_ = 1;

@@ -5,23 +5,6 @@
 
 namespace vamo::storage::support {
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vamo_storage_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
-
-std::string TempFolder::file(const std::string& name) const {
-    return (path_ / name).string();
-}
-
 std::vector<std::vector<std::string>> rowsOf(Database& database, const std::string& select,
                                              const std::vector<std::string>& fields) {
     Query query(database, select);

@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/query.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -9,20 +10,7 @@
 
 namespace vamo::storage::support {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The UTF-8 path of a file in the folder.
-    std::string file(const std::string& name) const;
-
-private:
-    std::filesystem::path path_;
-};
+using testing::TempFolder;
 
 // The message of the DatabaseError that action throws, or "(no error)".
 template <typename Action>

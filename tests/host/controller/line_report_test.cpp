@@ -31,8 +31,9 @@ TEST(LineReport, ReportsGrowingTroubleAtMostOncePerIntervalWithTheIncrease) {
     counters.framesDecoded = 90;
     EXPECT_FALSE(report.afterDelivery(counters, start + 30s)) << "only decoded frames: nothing new to tell";
 
-    EXPECT_EQ(LineReport::totals(counters), "line totals: 90 frames decoded, 9 bytes dropped by "
-                                            "resynchronisation, 1 frames of unknown type, 0 deliveries dropped");
+    EXPECT_EQ(LineReport::totals(counters),
+              "line totals: 90 frames decoded, 9 bytes dropped by "
+              "resynchronisation, 1 frames of unknown type, 0 deliveries dropped");
 }
 
 } // namespace

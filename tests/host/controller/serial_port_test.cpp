@@ -5,6 +5,8 @@
 #include "host/controller/receive_buffer.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/serial_settings.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,16 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vamo::serial {
@@ -33,59 +29,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWaitLimitMs = 5000;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// A pseudo-terminal in raw mode, its slave linked as <program folder>/dev/com1.
+// The controller's end of a pseudo-terminal whose slave is linked as <program folder>/dev/com1.
 class PseudoTerminal {
 public:
-    PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-        if (master_.get() < 0 || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0) {
-            throw std::runtime_error("cannot create a pseudo-terminal");
-        }
-        slavePath_ = ptsname(master_.get());
-        // Keep the slave open so that the master side stays usable before the adapter opens it.
-        slave_ = std::make_unique<FileDescriptor>(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY));
-        termios mode{};
-        if (slave_->get() < 0 || tcgetattr(slave_->get(), &mode) != 0) {
-            throw std::runtime_error("cannot open the pseudo-terminal slave " + slavePath_);
-        }
-        cfmakeraw(&mode);
-        tcsetattr(slave_->get(), TCSANOW, &mode);
+    const fs::path& programFolder() const { return folder_.path(); }
 
-        std::string pattern = (fs::temp_directory_path() / "vamo-serial-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        programFolder_ = pattern;
-        fs::create_directory(programFolder_ / "dev");
-        fs::create_symlink(slavePath_, programFolder_ / "dev" / "com1");
-    }
-    ~PseudoTerminal() {
-        std::error_code ignored;
-        fs::remove_all(programFolder_, ignored);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const fs::path& programFolder() const { return programFolder_; }
-
-    void writeToHost(const Bytes& bytes) {
-        ASSERT_EQ(::write(master_.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    void writeToHost(const Bytes& bytes) { ASSERT_TRUE(line_.write(bytes)); }
 
     // Reads what the host sent, running the event loop so that the adapter's queued bytes go out.
     Bytes readFromHost(std::size_t count) {
@@ -94,23 +43,15 @@ public:
         clock.start();
         while (received.size() < count && clock.elapsed() < kWaitLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            pollfd ready{master_.get(), POLLIN, 0};
-            if (::poll(&ready, 1, 10) > 0 && (ready.revents & POLLIN) != 0) {
-                std::uint8_t chunk[64];
-                const ssize_t n = ::read(master_.get(), chunk, sizeof chunk);
-                if (n > 0) {
-                    received.insert(received.end(), chunk, chunk + n);
-                }
-            }
+            const Bytes chunk = line_.readAvailable();
+            received.insert(received.end(), chunk.begin(), chunk.end());
         }
         return received;
     }
 
 private:
-    FileDescriptor master_;
-    std::unique_ptr<FileDescriptor> slave_;
-    std::string slavePath_;
-    fs::path programFolder_;
+    vamo::testing::TempFolder folder_;
+    vamo::testing::PseudoTerminal line_{folder_ / "dev/com1"};
 };
 
 class SerialPortAdapterTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "host/controller/serial_settings.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,28 +86,9 @@ TEST(PortNumberFromText, TextWithoutDigitsOrWithAHugeNumberIsAnError) {
     }
 }
 
-// A program folder in the temporary folder, removed with everything in it.
-class TemporaryProgramFolder {
-public:
-    TemporaryProgramFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vamo-serial-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-        fs::create_directory(path_ / "dev");
-    }
-    ~TemporaryProgramFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryProgramFolder(const TemporaryProgramFolder&) = delete;
-    TemporaryProgramFolder& operator=(const TemporaryProgramFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// A program folder with its dev folder, removed with everything in it.
+struct TemporaryProgramFolder : vamo::testing::TempFolder {
+    TemporaryProgramFolder() { fs::create_directory(path() / "dev"); }
 };
 
 TEST(SerialDevicePath, UsesTheLinkInTheProgramFolderWhenItExists) {

@@ -11,12 +11,12 @@ namespace vamo::settings {
 namespace {
 
 using test::readBytes;
-using test::TemporaryFolder;
+using test::TempFolder;
 using test::writeBytes;
 
 class SingleSettings : public ::testing::Test {
 protected:
-    TemporaryFolder folder;
+    TempFolder folder;
     std::filesystem::path path = folder / "sys_set.ini";
 };
 

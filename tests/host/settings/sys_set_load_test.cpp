@@ -11,7 +11,7 @@
 namespace vamo::settings {
 namespace {
 
-using test::TemporaryFolder;
+using test::TempFolder;
 using test::writeBytes;
 
 class LoadSysSet : public ::testing::Test {
@@ -21,7 +21,7 @@ protected:
         return load_sys_set(path);
     }
 
-    TemporaryFolder folder;
+    TempFolder folder;
     std::filesystem::path path = folder / "sys_set.ini";
 };
 

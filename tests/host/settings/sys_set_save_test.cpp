@@ -11,7 +11,7 @@ namespace {
 
 using test::hexBytes;
 using test::readBytes;
-using test::TemporaryFolder;
+using test::TempFolder;
 using test::writeBytes;
 
 const std::string kCalibrationLines = "[标定点]\n"
@@ -65,7 +65,7 @@ const std::string kBasicLines = "[基本参数]\n"
 
 class SaveSysSet : public ::testing::Test {
 protected:
-    TemporaryFolder folder;
+    TempFolder folder;
     std::filesystem::path path = folder / "sys_set.ini";
 };
 

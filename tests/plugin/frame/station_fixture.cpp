@@ -11,25 +11,15 @@
 namespace vamo::plugin::test {
 
 StationFolder::StationFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vamo-plugin-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary station folder");
-    }
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "db");
-    std::filesystem::create_directories(root_ / "output");
+    std::filesystem::create_directories(root() / "db");
+    std::filesystem::create_directories(root() / "output");
     for (int number : {1, 2}) {
         storage::Database::create(templatePath(number).string());
     }
 }
 
-StationFolder::~StationFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
-
 std::filesystem::path StationFolder::templatePath(int number) const {
-    return root_ / "db" / ("temp_mdb" + std::to_string(number) + ".mdb");
+    return root() / "db" / ("temp_mdb" + std::to_string(number) + ".mdb");
 }
 
 void StationFolder::writeSysSet(const std::string& content) const {

@@ -3,6 +3,7 @@
 #include "plugin/frame/method_descriptor.h"
 #include "plugin/frame/plugin_module.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -15,20 +16,17 @@ namespace vamo::plugin::test {
 class StationFolder {
 public:
     StationFolder();
-    ~StationFolder();
-    StationFolder(const StationFolder&) = delete;
-    StationFolder& operator=(const StationFolder&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path output() const { return root_ / "output"; }
-    std::filesystem::path sysSetIni() const { return root_ / "sys_set.ini"; }
+    const std::filesystem::path& root() const { return folder_.path(); }
+    std::filesystem::path output() const { return root() / "output"; }
+    std::filesystem::path sysSetIni() const { return root() / "sys_set.ini"; }
     std::filesystem::path templatePath(int number) const;
 
     void writeSysSet(const std::string& content) const;
     std::string readSysSet() const;
 
 private:
-    std::filesystem::path root_;
+    vamo::testing::TempFolder folder_;
 };
 
 // A plug-in module on a station folder, with a scripted dialog service, a recorder of the divisors

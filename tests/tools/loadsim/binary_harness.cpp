@@ -39,25 +39,12 @@ std::string readFile(const std::filesystem::path& path) {
 
 } // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "loadsim-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw failure("cannot create a temporary directory");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 LoadsimProcess::LoadsimProcess(const std::vector<std::string>& arguments,
                                const std::filesystem::path& stderrFile)
     : ToolProcess(LOADSIM_PATH, arguments, stderrFile) {
 }
 
-FinishedRun runLoadsim(const std::vector<std::string>& arguments, const TempDir& dir) {
+FinishedRun runLoadsim(const std::vector<std::string>& arguments, const vamo::testing::TempFolder& dir) {
     const auto stderrFile = dir.path() / "run-stderr";
     LoadsimProcess process(arguments, stderrFile);
     FinishedRun run;

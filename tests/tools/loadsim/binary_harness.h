@@ -2,6 +2,7 @@
 
 // Helpers to run the real loadsim binary and talk to it over its line like a host does.
 
+#include "tests/support/temp_folder.h"
 #include "tests/tools/tool_process.h"
 
 #include <array>
@@ -14,20 +15,6 @@
 #include <vector>
 
 namespace vamo::loadsim::test {
-
-// A fresh directory under the temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The loadsim binary running with the given arguments; standard output on a pipe, standard
 // error into a file. Killed on destruction if still running.
@@ -43,7 +30,7 @@ struct FinishedRun {
 };
 
 // Runs loadsim to its end (for --help and bad command lines).
-FinishedRun runLoadsim(const std::vector<std::string>& arguments, const TempDir& dir);
+FinishedRun runLoadsim(const std::vector<std::string>& arguments, const vamo::testing::TempFolder& dir);
 
 // One decoded measurement frame.
 struct Measurement {

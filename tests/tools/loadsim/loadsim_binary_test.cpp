@@ -60,7 +60,7 @@ std::string slaveNameOf(const std::string& readyLine) {
 }
 
 TEST(LoadsimBinary, PlaysOneSpecimenToTheHostPollSequenceAndEndsCleanly) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     std::filesystem::create_directory(dir.path() / "dev");
     const auto link = dir.path() / "dev" / "com1";
     const auto pollLog = dir.path() / "polls";
@@ -147,7 +147,7 @@ TEST(LoadsimBinary, PlaysOneSpecimenToTheHostPollSequenceAndEndsCleanly) {
 }
 
 TEST(LoadsimBinary, AnswersSurviveGarbageSplittingAndReopeningTheLine) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     const auto link = dir.path() / "com1";
     LoadsimProcess process({"--link", link.string(), "--breaks", "20", "--rate", "20", "--pause", "0.3",
                             "--repeat", "--noise", "0", "--garbage", "1", "--split", "--seed", "11"},
@@ -178,7 +178,7 @@ TEST(LoadsimBinary, AnswersSurviveGarbageSplittingAndReopeningTheLine) {
 }
 
 TEST(LoadsimBinary, FallsSilentAfterTheGivenTimeButStillLogsPolls) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     const auto link = dir.path() / "com1";
     const auto pollLog = dir.path() / "polls";
     LoadsimProcess process(
@@ -201,7 +201,7 @@ TEST(LoadsimBinary, FallsSilentAfterTheGivenTimeButStillLogsPolls) {
 }
 
 TEST(LoadsimBinary, UnknownPollTypesGetNoAnswer) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     const auto link = dir.path() / "com1";
     LoadsimProcess process({"--link", link.string(), "--noise", "0"}, dir.path() / "stderr");
     startAndWaitReady(process);
@@ -218,7 +218,7 @@ TEST(LoadsimBinary, UnknownPollTypesGetNoAnswer) {
 }
 
 TEST(LoadsimBinary, ReplacesAStaleLinkButRefusesAnyOtherFile) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     const auto staleLink = dir.path() / "com1";
     std::filesystem::create_symlink("/dev/pts/does-not-exist", staleLink);
     {
@@ -241,7 +241,7 @@ TEST(LoadsimBinary, ReplacesAStaleLinkButRefusesAnyOtherFile) {
 }
 
 TEST(LoadsimBinary, HelpDocumentsEveryOption) {
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     const FinishedRun run = runLoadsim({"--help"}, dir);
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option :
@@ -264,7 +264,7 @@ TEST(LoadsimBinary, BadCommandLinesExitWithStatusTwoAndSayWhy) {
         {{"--breaks", "20"}, "--link"},
         {{"--link", "x", "--device", "y"}, "--device"},
     };
-    TempDir dir;
+    vamo::testing::TempFolder dir;
     for (const Case& c : cases) {
         const FinishedRun run = runLoadsim(c.arguments, dir);
         EXPECT_EQ(run.exitStatus, 2) << c.arguments.back();

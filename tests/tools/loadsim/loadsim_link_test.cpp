@@ -26,7 +26,7 @@ TEST(LoadsimThroughTheSerialAdapter, ForceRisesToTheBreakAndFallsBackWithThePeak
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    TempDir folder;
+    vamo::testing::TempFolder folder;
     std::filesystem::create_directories(folder.path() / "dev");
     LoadsimProcess simulator({"--link", (folder.path() / "dev/com1").string(), "--breaks", "20", "--rate",
                               "20", "--pause", "1", "--hold", "0.3", "--noise", "0", "--seed", "7"},
