@@ -1,5 +1,6 @@
 #include "platform/ini_document.h"
 
+#include "platform/ascii_text.h"
 #include "platform/platform_error.h"
 
 namespace vamo::platform {
@@ -10,32 +11,6 @@ constexpr std::string_view kPlatformLineEnding = "\r\n";
 #else
 constexpr std::string_view kPlatformLineEnding = "\n";
 #endif
-
-constexpr std::string_view kBlanks = " \t\r\v\f";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool namesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view unquoted(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -128,7 +103,7 @@ std::string IniDocument::serialize() const {
 
 std::optional<std::size_t> IniDocument::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == LineKind::Section && namesEqual(lines_[i].name, section)) {
+        if (lines_[i].kind == LineKind::Section && equalsIgnoringCase(lines_[i].name, section)) {
             return i;
         }
     }
@@ -154,7 +129,7 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     }
     const std::string_view wantedKey = trimmed(key);
     for (std::size_t i = *header + 1, end = sectionEnd(*header); i < end; ++i) {
-        if (lines_[i].kind == LineKind::Key && namesEqual(lines_[i].name, wantedKey)) {
+        if (lines_[i].kind == LineKind::Key && equalsIgnoringCase(lines_[i].name, wantedKey)) {
             return lines_[i].value;
         }
     }
@@ -198,7 +173,7 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
     const std::size_t end = sectionEnd(*header);
     for (std::size_t i = *header + 1; i < end; ++i) {
         Line& line = lines_[i];
-        if (line.kind != LineKind::Key || !namesEqual(line.name, key)) {
+        if (line.kind != LineKind::Key || !equalsIgnoringCase(line.name, key)) {
             continue;
         }
         if (line.value == value) {

@@ -1,11 +1,14 @@
 #include "storage/create_table.h"
 
+#include "platform/ascii_text.h"
 #include "storage/database_error.h"
 #include "storage/quoting.h"
 
 #include <charconv>
 
 namespace vamo::storage {
+
+using platform::equalsIgnoringCase;
 namespace {
 
 constexpr long defaultTextLength = 255;

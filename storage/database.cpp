@@ -1,5 +1,6 @@
 #include "storage/database.h"
 
+#include "platform/ascii_text.h"
 #include "storage/attached_files.h"
 #include "storage/cell_text.h"
 #include "storage/connection.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 
 namespace vamo::storage {
+
+using platform::equalsIgnoringCase;
 namespace {
 
 // "VAMO": marks the files this layer creates; writing it also writes the file's header.

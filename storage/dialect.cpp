@@ -1,19 +1,14 @@
 #include "storage/dialect.h"
 
+#include "platform/ascii_text.h"
 #include "storage/database_error.h"
 #include "storage/quoting.h"
 
 namespace vamo::storage {
-namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+using platform::equalsIgnoringCase;
+using platform::trimmed;
+namespace {
 
 bool isDatabaseReference(const Token& token) {
     return token.kind == TokenKind::Bracketed && trimmed(token.text).starts_with(';');

@@ -1,5 +1,6 @@
 #include "storage/query.h"
 
+#include "platform/ascii_text.h"
 #include "storage/attached_files.h"
 #include "storage/connection.h"
 #include "storage/dialect.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace vamo::storage {
+
+using platform::equalsIgnoringCase;
 namespace {
 
 constexpr std::string_view float32Type = "FLOAT32";

@@ -1,8 +1,11 @@
 #include "storage/sql_tokenizer.h"
 
+#include "platform/ascii_text.h"
 #include "storage/database_error.h"
 
 namespace vamo::storage {
+
+using platform::equalsIgnoringCase;
 namespace {
 
 bool isSpace(char c) {
@@ -20,10 +23,6 @@ bool isWordStart(char c) {
 
 bool isWordPart(char c) {
     return isWordStart(c) || isDigit(c) || c == '$';
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 class Tokenizer {
@@ -150,18 +149,6 @@ private:
 
 std::vector<Token> tokenize(std::string_view statement) {
     return Tokenizer(statement).run();
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool isKeyword(const Token& token, std::string_view keyword) {

@@ -27,9 +27,6 @@ struct Token {
 // Throws DatabaseError for an unterminated quote or bracket.
 std::vector<Token> tokenize(std::string_view statement);
 
-// ASCII letters compare without case; other bytes must be equal.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 bool isKeyword(const Token& token, std::string_view keyword);
 bool isPunctuation(const Token& token, char c);
 

@@ -1,20 +1,13 @@
 #include "plugin/evaluation/group_number.h"
 
+#include "platform/ascii_text.h"
 #include "platform/number_text.h"
 
 #include <limits>
 
 namespace vamo::evaluation {
 
-namespace {
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-} // namespace
+using platform::trimmed;
 
 std::string nextGroupNumber(std::string_view groupNumber) {
     const std::string_view text = trimmed(groupNumber);

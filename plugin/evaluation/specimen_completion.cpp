@@ -1,5 +1,6 @@
 #include "plugin/evaluation/specimen_completion.h"
 
+#include "platform/ascii_text.h"
 #include "platform/number_text.h"
 #include "platform/process.h"
 #include "plugin/evaluation/group_evaluation.h"
@@ -27,14 +28,6 @@ constexpr int exchangePauses = 11;
 
 int decimals(const std::string& text) {
     return plugin::integerIn(text, "decimals");
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 float numberOrZero(const plugin::PanelModel& panel, FieldId id) {
@@ -148,7 +141,7 @@ bool writeExchangeRow(plugin::PluginModule& module, storage::Database& groupFile
     auto& record = module.record();
     const auto& traits = module.method().evaluation;
     const auto folder = module.programFolder();
-    const std::string curorder = trimmed(record.curorder);
+    const std::string curorder(platform::trimmed(record.curorder));
     const bool last = plugin::integerIn(record.curorder, "已试验块数") >= count;
     const std::string size1 =
         traits.exchangeDimensions ? platform::formatFixed(panel.first_dimension(), 0) : record.size1;

@@ -2,6 +2,7 @@
 
 #include "host/records/browser/record_index.h"
 #include "host/records/record_methods.h"
+#include "platform/ascii_text.h"
 #include "platform/file_identity.h"
 
 #include <optional>
@@ -10,27 +11,6 @@
 
 namespace vamo::records {
 namespace {
-
-bool containsMdbIgnoringCase(std::string_view name) {
-    constexpr std::string_view mdb = ".mdb";
-    if (name.size() < mdb.size()) {
-        return false;
-    }
-    for (std::size_t start = 0; start + mdb.size() <= name.size(); ++start) {
-        bool same = true;
-        for (std::size_t i = 0; i < mdb.size() && same; ++i) {
-            char c = name[start + i];
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-            same = c == mdb[i];
-        }
-        if (same) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::filesystem::path pathOf(const std::filesystem::path& folder, const std::string& name) {
     return folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
@@ -60,7 +40,7 @@ bool matchesGroupFileName(std::string_view name, std::string_view recordPrefix) 
             return false;
         }
     }
-    return name.starts_with(recordPrefix) && containsMdbIgnoringCase(name);
+    return name.starts_with(recordPrefix) && platform::containsIgnoringCase(name, ".mdb");
 }
 
 GroupRow groupRow(int methodIndex, const GroupSummary& summary, const std::string& fileName) {
