@@ -53,7 +53,7 @@ struct QuietPanel : vamo::host::RunPanel {
     void enableSecondTimer() override {}
     bool autoStartTicked() const override { return false; }
     void enableAfterSpecimen() override {}
-    void setStatus(int, std::string_view) override {}
+    void setStatus(vamo::host::StatusPanel, std::string_view) override {}
     void processEvents() override {}
     void sendPoll(const vamo::controller::FrameBytes&) override {}
     void refreshUploadLabel() override {}
@@ -118,7 +118,10 @@ int main(int argc, char** argv) {
                                                        600 + (i % 9000) * 10};
         const auto start = Clock::now();
         live.applyFrame(frame);
-        run.tick(now);
+        if (!run.tick(now)) {
+            std::fprintf(stderr, "the tick stopped\n");
+            return 1;
+        }
         tickMs.push_back(millisecondsSince(start));
         // The chart shows the new points every 400 ms of the run, i.e. after every second tick.
         if (i % 2 == 1) {

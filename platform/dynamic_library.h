@@ -13,8 +13,8 @@ namespace vamo::platform {
 class DynamicLibrary {
 public:
     // Loads the library at `path`; returns null and sets `error` when it cannot be loaded.
-    static std::unique_ptr<DynamicLibrary> load(const std::filesystem::path& path,
-                                                std::string* error = nullptr);
+    [[nodiscard]] static std::unique_ptr<DynamicLibrary> load(const std::filesystem::path& path,
+                                                              std::string* error = nullptr);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -19,6 +19,6 @@ constexpr int started = 42;
 
 // Starts `program` detached (its own session, not waited for), without arguments, with the program's
 // folder as working folder. Returns a code of start_result.
-int startDetached(const std::filesystem::path& program);
+[[nodiscard]] int startDetached(const std::filesystem::path& program);
 
 } // namespace vamo::platform

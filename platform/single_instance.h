@@ -10,7 +10,7 @@ namespace vamo::platform {
 class SingleInstanceLock {
 public:
     // Takes the marker; returns null when another running process holds it.
-    static std::unique_ptr<SingleInstanceLock> acquire(const std::string& name);
+    [[nodiscard]] static std::unique_ptr<SingleInstanceLock> acquire(const std::string& name);
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;

@@ -142,24 +142,15 @@ private:
         if (!defaultValue.empty()) {
             definition += " DEFAULT " + defaultValue;
         }
-        const std::string where = table_ + "." + columnName;
-        // Number columns take what their affinity makes of a value, as SQLite does; a check of every
-        // value's type would cost a curve copy of 50 000 points several times its own time.
-        switch (columnType.kind) {
-        case ColumnKind::Integer:
-        case ColumnKind::Float32:
-        case ColumnKind::Double:
-            break;
-        case ColumnKind::Text:
-            if (columnType.maxLength) {
-                const std::string limit = std::to_string(*columnType.maxLength);
-                definition += " CONSTRAINT "
-                              + quotedIdentifier(std::string(maxLengthCheck) + ":" + where + ":" + limit)
-                              + " CHECK(length(" + column + ") <= " + limit + ")";
-            }
-            break;
-        case ColumnKind::Blob:
-            break;
+        // Only text lengths are checked. Number columns take what their affinity makes of a value, as
+        // SQLite does; a check of every value's type would cost a curve copy of 50 000 points several times
+        // its own time.
+        if (columnType.kind == ColumnKind::Text && columnType.maxLength) {
+            const std::string where = table_ + "." + columnName;
+            const std::string limit = std::to_string(*columnType.maxLength);
+            definition += " CONSTRAINT "
+                          + quotedIdentifier(std::string(maxLengthCheck) + ":" + where + ":" + limit)
+                          + " CHECK(length(" + column + ") <= " + limit + ")";
         }
         return definition;
     }

@@ -16,7 +16,7 @@ struct CreateTableTranslation {
 
 // Rebuilds a CREATE TABLE text of the callers' dialect for SQLite:
 //   int IDENTITY(1,1) PRIMARY KEY      -> INTEGER PRIMARY KEY AUTOINCREMENT (1, 2, 3, ... never reused)
-//   int, integer, long, ...            -> INTEGER, refusing values that are not whole numbers
+//   int, integer, long, ...            -> INTEGER (SQLite's integer affinity; no check of the value)
 //   Single, real                       -> FLOAT32 (REAL affinity; read back as 32-bit floats)
 //   double, float                      -> REAL
 //   Text(n), varchar(n), char(n)       -> TEXT holding at most n characters

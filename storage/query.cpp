@@ -217,10 +217,6 @@ void Query::setBlob(std::string_view name, std::string_view bytes) {
     setPending(name, ValueKind::Blob, bytes);
 }
 
-void Query::setNull(std::string_view name) {
-    setPending(name, ValueKind::Null, {});
-}
-
 void Query::post() {
     if (mode_ == Mode::Browse) {
         fail("nothing to post: append() or edit() first");

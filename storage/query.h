@@ -46,7 +46,6 @@ public:
     void edit();
     void set(std::string_view name, std::string_view text);
     void setBlob(std::string_view name, std::string_view bytes);
-    void setNull(std::string_view name);
     void post();
     void cancel();
     void remove();

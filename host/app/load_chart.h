@@ -37,8 +37,6 @@ public:
     // Shows the points and axes kept since the last refresh.
     void refresh();
 
-    QLineSeries* curveSeries() const { return series1_; }
-    QScatterSeries* peakSeries() const { return series2_; }
     QLineSeries* spareSeries() const { return series3_; }
     QValueAxis* timeAxis() const { return timeAxis_; }
     QValueAxis* forceAxis() const { return forceAxis_; }

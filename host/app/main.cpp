@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     QObject::connect(&shutdownSignals, &vamo::host::ShutdownSignals::requested, &window,
                      &Tvamo_main::shutdown);
 
-    // create() shows the window (maximized) as soon as the operator has logged on.
-    if (!window.create()) {
+    // startUp() shows the window (maximized) as soon as the operator has logged on.
+    if (!window.startUp()) {
         return 0;
     }
     return application.exec();

@@ -43,8 +43,6 @@ constexpr std::array<const char*, 6> sharedRegionNames{"Vyx_300_MapString_press"
                                                        "Vyx_300_MapString_sd",    "Vyx_300_MapString_max",
                                                        "Vyx_300_MapString_zt",    "Vyx_300_MapString_time"};
 
-enum StatusPanel { MethodPanel = 0, SystemPanel = 1, RunPanelIndex = 2, ForcePanel = 3, UploadPanel = 4 };
-
 host::RunClock::time_point now() {
     return host::RunClock::now();
 }
@@ -103,7 +101,7 @@ Tvamo_main::~Tvamo_main() {
     }
 }
 
-bool Tvamo_main::create() {
+bool Tvamo_main::startUp() {
     // Floating-point exceptions are masked on this platform already; the mode is kept to restore it at exit.
     std::fegetenv(&startFloatingPoint_);
 
@@ -119,7 +117,7 @@ bool Tvamo_main::create() {
     autoStart_->setChecked(true);
     chart_->spareSeries()->setVisible(false);
     startButton_->setEnabled(false);
-    setStatus(SystemPanel, host::systemStateStopped);
+    setStatus(host::StatusPanel::System, host::systemStateStopped);
     run().abandonRun();
 
     chooseMethod(0);
@@ -271,7 +269,7 @@ void Tvamo_main::showEvent(QShowEvent* event) {
 
 void Tvamo_main::applyUploadStatus(bool showGroup) {
     const int upload = run().settings().uploadSwitch;
-    setStatus(UploadPanel, host::uploadStatusText(upload));
+    setStatus(host::StatusPanel::Upload, host::uploadStatusText(upload));
     if (showGroup) {
         uploadGroupAction_->setVisible(upload == 1);
     }
@@ -286,7 +284,7 @@ void Tvamo_main::applyTitle(bool setAxes) {
     }
 }
 
-void Tvamo_main::repaint() {
+void Tvamo_main::redrawWindow() {
     // Redraws the whole window after a dialog changed settings or a panel was docked.
     update();
     if (QWidget* central = centralWidget()) {
@@ -318,10 +316,10 @@ void Tvamo_main::bindTickedMethods() {
             chart_->showAxes(run().axes());
         }
         const auto& entry = table[static_cast<std::size_t>(i)];
-        setStatus(MethodPanel, host::methodStatusText(entry.methodName));
+        setStatus(host::StatusPanel::Method, host::methodStatusText(entry.methodName));
         handled([&] {
             if (binding_.bind(std::string(entry.pluginName), panel1_)) {
-                repaint();
+                redrawWindow();
             }
         });
     }
@@ -399,16 +397,16 @@ void Tvamo_main::onPrintReport() {
             curve_.close();
             // Without Modalclose: the panel goes with its library and its choices are not saved.
             binding_.unloadWithoutClose();
-            setStatus(SystemPanel, host::systemStatePrinting);
+            setStatus(host::StatusPanel::System, host::systemStatePrinting);
             run().abandonRun();
             bindTickedMethods();
             try {
                 env_.forms.recordBrowser();
             } catch (...) {
-                setStatus(SystemPanel, host::systemStateStopped);
+                setStatus(host::StatusPanel::System, host::systemStateStopped);
                 throw;
             }
-            setStatus(SystemPanel, host::systemStateStopped);
+            setStatus(host::StatusPanel::System, host::systemStateStopped);
         });
     });
 }
@@ -419,7 +417,7 @@ void Tvamo_main::onLogout() {
         return;
     }
     applyRights();
-    repaint();
+    redrawWindow();
 }
 
 void Tvamo_main::applyRights() {
@@ -454,7 +452,7 @@ void Tvamo_main::onParameterSettings() {
             if (env_.forms.parameterSettings()) {
                 run().applySettings(settings::load_sys_set(settingsFile_));
             }
-            repaint();
+            redrawWindow();
         });
     });
 }
@@ -468,9 +466,9 @@ void Tvamo_main::onSystemParameters() {
         env_.forms.systemParameters();
         const auto params = settings::readSystemParams1(settingsFile_);
         run().setUploadSwitch(params.upload);
-        setStatus(UploadPanel, host::uploadStatusText(params.upload));
+        setStatus(host::StatusPanel::Upload, host::uploadStatusText(params.upload));
         applyTitle(false);
-        repaint();
+        redrawWindow();
     });
 }
 
@@ -482,7 +480,7 @@ void Tvamo_main::onSerialSettings() {
         if (!openPortOrAskForSettings()) {
             return;
         }
-        repaint();
+        redrawWindow();
     });
 }
 
@@ -520,9 +518,9 @@ void Tvamo_main::enableAfterSpecimen() {
     endGroup_->setEnabled(true);
 }
 
-void Tvamo_main::setStatus(int panel, std::string_view text) {
+void Tvamo_main::setStatus(host::StatusPanel panel, std::string_view text) {
     statusPanels_[static_cast<std::size_t>(panel)]->setText(qt(text));
-    if (panel == SystemPanel) {
+    if (panel == host::StatusPanel::System) {
         publishDisplays();
     }
 }
@@ -536,7 +534,7 @@ void Tvamo_main::publishDisplays() {
     publish(*regions_[1], texts.intensity_dislay_windows);
     publish(*regions_[2], texts.speed_display_windows);
     publish(*regions_[3], texts.max_press_windows);
-    publish(*regions_[4], utf8(statusPanels_[SystemPanel]->text()));
+    publish(*regions_[4], utf8(statusPanels_[static_cast<std::size_t>(host::StatusPanel::System)]->text()));
     publish(*regions_[5], texts.run_time_windows);
 }
 
@@ -545,9 +543,17 @@ void Tvamo_main::processEvents() {
 }
 
 void Tvamo_main::sendPoll(const controller::FrameBytes& frame) {
-    if (serial_.isOpen()) {
-        serial_.write(frame.data(), frame.size());
+    if (!serial_.isOpen()) {
+        return;
     }
+    // A lost poll is not repeated (the next tick sends the next one); a line that stops taking polls
+    // shows in the log once, and again once it has taken one.
+    const bool sent = serial_.write(frame.data(), frame.size());
+    if (!sent && !pollWriteFailing_) {
+        platform::logWarning(platform::LogArea::Serial,
+                             "a poll could not be written to " + serial_.devicePath().string());
+    }
+    pollWriteFailing_ = !sent;
 }
 
 void Tvamo_main::refreshUploadLabel() {

@@ -56,7 +56,7 @@ public:
     ~Tvamo_main() override;
 
     // The start-up sequence, the login first. False when the program ended during it.
-    bool create();
+    bool startUp();
     // The one shutdown sequence of every way out.
     void shutdown();
     // The test-method menu's choice of entry `index`.
@@ -67,7 +67,6 @@ public:
     vamo::host::PluginBinding& binding() { return binding_; }
     vamo::host::LoadChart& chart() { return *chart_; }
     const vamo::records::LoginState& loginState() const { return login_; }
-    bool hasEnded() const { return ended_; }
     QWidget* panelArea() const { return panel1_; }
     QMenu* methodMenu() const { return methodMenu_; }
     // Bytes as the serial port delivers them (the port's callback calls this).
@@ -90,7 +89,7 @@ private:
     void enableSecondTimer() override;
     bool autoStartTicked() const override;
     void enableAfterSpecimen() override;
-    void setStatus(int panel, std::string_view text) override;
+    void setStatus(vamo::host::StatusPanel panel, std::string_view text) override;
     void processEvents() override;
     void sendPoll(const vamo::controller::FrameBytes& frame) override;
     void refreshUploadLabel() override;
@@ -121,7 +120,7 @@ private:
     void applyUploadStatus(bool showGroup);
     void applyTitle(bool setAxes);
     void applyRights();
-    void repaint();
+    void redrawWindow();
     void bindTickedMethods();
     // Runs `command` now, or once the plug-in's running export has returned (timers and nested event
     // loops must not enter the plug-in twice).
@@ -155,6 +154,7 @@ private:
     vamo::controller::LiveMeasurement live_;
     vamo::controller::ReceiveBuffer receive_;
     vamo::controller::LineReport lineReport_;
+    bool pollWriteFailing_ = false;
     vamo::serial::SerialPortAdapter serial_;
     vamo::host::PluginBinding binding_;
     vamo::host::CurveDatabase curve_;

@@ -319,6 +319,6 @@ void Tvamo_main::refreshDisplays() {
     displays_[Time].value->setText(qt(texts.run_time_windows));
     displays_[Strength].value->setText(qt(texts.intensity_dislay_windows));
     displays_[PeakStrength].value->setText(qt(texts.intensity_max_windows));
-    statusPanels_[3]->setText(qt(texts.statusPanel3));
+    statusPanels_[static_cast<std::size_t>(host::StatusPanel::Force)]->setText(qt(texts.statusPanel3));
     publishDisplays();
 }

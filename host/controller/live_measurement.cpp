@@ -50,7 +50,7 @@ void LiveMeasurement::applyForce(float force) {
     texts_.run_time_windows = elapsedSecondsText(values_.elapsedMs);
     texts_.statusPanel3 = kForceCodePrefix + texts_.press_display_windows;
 
-    if (inputs_.runState != 0) {
+    if (inputs_.runInProgress) {
         values_.strength = strengthOf(values_.force);
         if (values_.strength > kStrengthShiftAbove) {
             values_.strength -= kStrengthShift;
@@ -68,7 +68,7 @@ void LiveMeasurement::applyForce(float force) {
 }
 
 void LiveMeasurement::applyPeakForce(float peakForce) {
-    if (inputs_.runFlag == 0.0f && peakForce > values_.peakForce) {
+    if (!inputs_.runFlagSet && peakForce > values_.peakForce) {
         values_.peakForce = peakForce;
     }
     texts_.max_press_windows = platform::formatFixed(values_.peakForce, inputs_.forceDecimals);

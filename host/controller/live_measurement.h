@@ -22,11 +22,11 @@ struct LiveValues {
     std::int64_t elapsedMs = 0;
 };
 
-// What the host sets and the decoding reads: the run state and run flag of the run control, the zero
-// threshold and the display decimals of the settings.
+// What the host sets and the decoding reads: what it needs of the run control's state, the zero threshold
+// and the display decimals of the settings.
 struct MeasurementInputs {
-    int runState = 0;
-    float runFlag = 0.0f;
+    bool runInProgress = false; // a run state other than idle: the strengths are shown
+    bool runFlagSet = false; // the run flag: the controller's peak frames change nothing meanwhile
     float zeroThreshold = 0.5f;
     int forceDecimals = 2;
     int strengthDecimals = 2;

@@ -35,7 +35,7 @@ public:
     bool isOpen() const;
 
     // Queues the block for sending; true when all of it was accepted.
-    bool write(const std::uint8_t* bytes, std::size_t count);
+    [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
 
     // The device the port was last opened on (for messages).
     const std::filesystem::path& devicePath() const { return devicePath_; }

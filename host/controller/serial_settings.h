@@ -16,7 +16,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 

@@ -177,7 +177,6 @@ bool writeExchangeRow(plugin::PluginModule& module, storage::Database& groupFile
 
     auto exchange = storage::Database::open((folder / "TransDataDB.mdb").string());
     exchange.execute(statement);
-    { storage::Query rows(exchange, "select * from testdata"); }
     for (int i = 0; i < exchangePauses; ++i) {
         services.letHostRun();
     }

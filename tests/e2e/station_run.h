@@ -82,7 +82,7 @@ public:
     void startStation(int method) {
         window = std::make_unique<Tvamo_main>(
             Tvamo_main::Environment{station.folder(), dialogs, forms, [] {}, [this] { ended = true; }});
-        ASSERT_TRUE(window->create());
+        ASSERT_TRUE(window->startUp());
         window->show();
         if (method != 0) {
             window->chooseMethod(method);

@@ -10,10 +10,6 @@ namespace vamo::host {
 
 namespace {
 
-constexpr int statusSystem = 1;
-constexpr int statusRun = 2;
-constexpr int statusUpload = 4;
-
 constexpr std::string_view runningText = " 运行:----";
 constexpr std::string_view stoppedText = " 停止:----";
 
@@ -58,6 +54,16 @@ RunControl::RunControl(controller::LiveMeasurement& live, RunPlugin& plugin, Cur
       loadSettings_(std::move(loadSettings)) {
 }
 
+void RunControl::setRunState(RunState state) {
+    state_ = state;
+    live_.inputs().runInProgress = state != RunState::Idle;
+}
+
+void RunControl::setRunFlag(bool flag) {
+    runFlag_ = flag;
+    live_.inputs().runFlagSet = flag;
+}
+
 void RunControl::applySettings(const settings::SysSettings& settings) {
     settings_ = runSettingsOf(settings);
     auto& inputs = live_.inputs();
@@ -90,24 +96,24 @@ bool RunControl::start(RunClock::time_point now) {
     speedTarget_ = toThreeDecimals(*answer);
     if (speedTarget_ == 0.0f) {
         panel_.setStartEnabled(true);
-        setRunState(run_state::idle);
+        setRunState(RunState::Idle);
         return false;
     }
-    setRunFlag(1.0f);
+    setRunFlag(true);
     panel_.setStartEnabled(false);
     try {
         applySettings(loadSettings_());
         prepareCurve();
     } catch (...) {
         // Leave the station startable again; the error itself is shown by the caller.
-        setRunFlag(0.0f);
+        setRunFlag(false);
         panel_.setStartEnabled(true);
         throw;
     }
     auto& values = live_.values();
     values.peakForce = 0.0f;
     peakTimeMs_ = 0.0f;
-    setRunState(run_state::armed);
+    setRunState(RunState::Armed);
     values.strength = 0.0f;
     values.peakStrength = 0.0f;
     secondsCounter_ = 0;
@@ -116,7 +122,7 @@ bool RunControl::start(RunClock::time_point now) {
     clockStart_ = now;
     chart_.addCurvePoint(0.0, 0.0);
     panel_.enableSecondTimer();
-    panel_.setStatus(statusSystem, systemStateLoading);
+    panel_.setStatus(StatusPanel::System, systemStateLoading);
     return true;
 }
 
@@ -145,8 +151,8 @@ bool RunControl::tick(RunClock::time_point now) {
         clockStart_ = now - autoStartLead;
     }
 
-    const int state = runState();
-    if (state == run_state::armed || state == run_state::loading || state == run_state::unloading) {
+    const RunState state = runState();
+    if (state == RunState::Armed || state == RunState::Loading || state == RunState::Unloading) {
         followForce(now);
     }
 
@@ -157,18 +163,18 @@ bool RunControl::tick(RunClock::time_point now) {
 void RunControl::followForce(RunClock::time_point now) {
     const float force = live_.values().force;
     if (force > settings_.startThreshold) {
-        if (runState() == run_state::armed) {
-            setRunState(run_state::loading);
+        if (runState() == RunState::Armed) {
+            setRunState(RunState::Loading);
         }
-        panel_.setStatus(statusRun, runningText);
+        panel_.setStatus(StatusPanel::Run, runningText);
     } else {
-        if (runState() == run_state::loading) {
-            setRunState(run_state::unloading);
+        if (runState() == RunState::Loading) {
+            setRunState(RunState::Unloading);
         }
-        if (runState() == run_state::unloading && force < settings_.startThreshold / 2.0f) {
+        if (runState() == RunState::Unloading && force < settings_.startThreshold / 2.0f) {
             secondsCounter_ = 0;
-            setRunState(run_state::finished);
-            setRunFlag(0.0f);
+            setRunState(RunState::Finished);
+            setRunFlag(false);
         }
     }
     if (force > settings_.recordThreshold) {
@@ -191,7 +197,7 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
         largestTime_ = std::max(largestTime_, seconds);
         largestForce_ = std::max(largestForce_, static_cast<double>(force));
     }
-    if (runFlag() == 1.0f && force > settings_.zeroThreshold + peakMargin && force > values.peakForce) {
+    if (runFlag() && force > settings_.zeroThreshold + peakMargin && force > values.peakForce) {
         values.peakForce = force;
         peakTimeMs_ = static_cast<float>(elapsed);
     }
@@ -210,38 +216,38 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
 bool RunControl::second(RunClock::time_point now) {
     ++secondsCounter_;
     ++fiveSecondCounter_;
-    const int state = runState();
-    if (state == run_state::idle && fiveSecondCounter_ > uploadLabelPeriod) {
+    const RunState state = runState();
+    if (state == RunState::Idle && fiveSecondCounter_ > uploadLabelPeriod) {
         fiveSecondCounter_ = 0;
         panel_.refreshUploadLabel();
     }
-    if (state == run_state::finished) {
+    if (state == RunState::Finished) {
         if (plugin_.busy()) {
             return true; // completed in a later second, once the running export has returned
         }
         secondsCounter_ = 0;
-        setRunFlag(0.0f);
+        setRunFlag(false);
         guarded([&] { completeSpecimen(now); });
-        setRunState(run_state::idle);
+        setRunState(RunState::Idle);
         return true;
     }
-    if (state == run_state::armed && lastEndOneResult_ == 0) {
+    if (state == RunState::Armed && lastEndOneResult_ == 0) {
         if (live_.values().force >= settings_.recordThreshold) {
-            panel_.setStatus(statusRun, runningText);
+            panel_.setStatus(StatusPanel::Run, runningText);
         } else {
-            panel_.setStatus(statusRun,
+            panel_.setStatus(StatusPanel::Run,
                              " 等待时间:" + std::to_string(settings_.waitSeconds - secondsCounter_) + "秒");
         }
         if (secondsCounter_ >= settings_.waitSeconds) {
-            panel_.setStatus(statusRun, stoppedText);
+            panel_.setStatus(StatusPanel::Run, stoppedText);
             secondsCounter_ = 0;
-            setRunState(run_state::idle);
-            setRunFlag(0.0f);
+            setRunState(RunState::Idle);
+            setRunFlag(false);
             return false;
         }
     }
-    if (runState() == run_state::idle && lastEndOneResult_ == 0) {
-        panel_.setStatus(statusRun, stoppedText);
+    if (runState() == RunState::Idle && lastEndOneResult_ == 0) {
+        panel_.setStatus(StatusPanel::Run, stoppedText);
     }
     return true;
 }
@@ -252,8 +258,8 @@ void RunControl::completeSpecimen(RunClock::time_point now) {
         return;
     }
     const PluginHold completing(plugin_);
-    setRunFlag(0.0f);
-    setRunState(run_state::idle);
+    setRunFlag(false);
+    setRunState(RunState::Idle);
     auto& values = live_.values();
     const float peak = values.peakForce;
     chart_.addPeakMark(peakTimeMs_ / 1000.0f, peak,
@@ -263,7 +269,7 @@ void RunControl::completeSpecimen(RunClock::time_point now) {
     panel_.processEvents();
     if (const auto result = plugin_.endOne(uploadFlag(), peak)) {
         lastEndOneResult_ = *result;
-        panel_.setStatus(statusSystem, systemStateStopped);
+        panel_.setStatus(StatusPanel::System, systemStateStopped);
         clockStart_ = now;
         values.elapsedMs = 0;
         values.strength = 0.0f;
@@ -291,20 +297,20 @@ void RunControl::stop() {
     panel_.setStartEnabled(false);
     panel_.processEvents();
     panel_.processEvents();
-    panel_.setStatus(statusUpload, uploadStatusText(settings_.uploadSwitch));
-    panel_.setStatus(statusRun, stoppedText);
+    panel_.setStatus(StatusPanel::Upload, uploadStatusText(settings_.uploadSwitch));
+    panel_.setStatus(StatusPanel::Run, stoppedText);
     secondsCounter_ = 0;
     plugin_.stop();
     panel_.processEvents();
-    setRunState(run_state::idle);
-    setRunFlag(0.0f);
-    panel_.setStatus(statusSystem, systemStateStopped);
+    setRunState(RunState::Idle);
+    setRunFlag(false);
+    panel_.setStatus(StatusPanel::System, systemStateStopped);
     live_.values().peakForce = 0.0f;
     panel_.enableStartAfter(startButtonHold);
 }
 
 void RunControl::endGroup() {
-    panel_.setStatus(statusSystem, systemStateStopped);
+    panel_.setStatus(StatusPanel::System, systemStateStopped);
     bool ended = false;
     {
         const PluginHold ending(plugin_);
@@ -316,8 +322,8 @@ void RunControl::endGroup() {
 }
 
 void RunControl::abandonRun() {
-    setRunFlag(0.0f);
-    setRunState(run_state::idle);
+    setRunFlag(false);
+    setRunState(RunState::Idle);
 }
 
 } // namespace vamo::host

@@ -11,14 +11,14 @@
 
 namespace vamo::host {
 
-// Run states.
-namespace run_state {
-constexpr int idle = 0;
-constexpr int armed = 1;
-constexpr int loading = 2;
-constexpr int unloading = 3;
-constexpr int finished = 11;
-} // namespace run_state
+// The run state, with the values the station's texts and tables know it by.
+enum class RunState {
+    Idle = 0,
+    Armed = 1, // started; force has not yet exceeded the start threshold
+    Loading = 2, // force has exceeded the start threshold
+    Unloading = 3, // force has fallen to or below it after loading
+    Finished = 11, // end of specimen detected; the one-second timer completes it
+};
 
 // The thresholds and times of a run, from section 基本参数, and the upload switch.
 struct RunSettings {
@@ -50,9 +50,9 @@ public:
     // 开始 (and the automatic start). True when the run was armed; the one-second timer then runs.
     bool start(RunClock::time_point now);
     // The 200 ms tick. False when the watchdog ended the program (the tick timer must stay stopped).
-    bool tick(RunClock::time_point now);
+    [[nodiscard]] bool tick(RunClock::time_point now);
     // The one-second timer. False when the timer must stay stopped until the next start.
-    bool second(RunClock::time_point now);
+    [[nodiscard]] bool second(RunClock::time_point now);
     // 停止.
     void stop();
     // 结束一组.
@@ -60,13 +60,13 @@ public:
     // Opening the test-method menu abandons an armed run.
     void abandonRun();
 
-    int runState() const { return live_.inputs().runState; }
-    float runFlag() const { return live_.inputs().runFlag; }
+    RunState runState() const { return state_; }
+    // Set from a successful start until the end of the specimen, a stop or an abandoned run.
+    bool runFlag() const { return runFlag_; }
     float speedTarget() const { return speedTarget_; }
     void setSpeedTarget(float target) { speedTarget_ = target; }
     int lastEndOneResult() const { return lastEndOneResult_; }
     float peakTimeMs() const { return peakTimeMs_; }
-    int secondsCounter() const { return secondsCounter_; }
     const ChartAxes& axes() const { return axes_; }
     ChartAxes& axes() { return axes_; }
     // The upload flag handed to the plug-in: 1 when uploading is switched on.
@@ -76,8 +76,8 @@ public:
     static constexpr long long clockLimitMs = 9'999'999;
 
 private:
-    void setRunState(int state) { live_.inputs().runState = state; }
-    void setRunFlag(float flag) { live_.inputs().runFlag = flag; }
+    void setRunState(RunState state);
+    void setRunFlag(bool flag);
     void prepareCurve();
     void followForce(RunClock::time_point now);
     void recordPoint(RunClock::time_point now, float force);
@@ -97,6 +97,8 @@ private:
     RunSettings settings_;
     ChartAxes axes_;
 
+    RunState state_ = RunState::Idle;
+    bool runFlag_ = false;
     float speedTarget_ = 0.0f;
     RunClock::time_point clockStart_{};
     float peakTimeMs_ = 0.0f;

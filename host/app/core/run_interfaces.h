@@ -15,6 +15,15 @@ namespace vamo::host {
 
 using RunClock = std::chrono::steady_clock;
 
+// The panels of the main window's status bar.
+enum class StatusPanel {
+    Method = 0, // " 试验类型:" + method name
+    System = 1, // " 系统状态：停止", "加载", "打印"
+    Run = 2, // the run text: " 运行:----", " 等待时间:…秒", " 停止:----"
+    Force = 3, // "当前力码: " + force
+    Upload = 4, // station label + " 上传" or " 不上传"
+};
+
 // The plug-in as the run control calls it. A missing library or export is reported by the binding
 // ("功能无效") and answered with no value.
 class RunPlugin {
@@ -89,7 +98,7 @@ public:
     virtual bool autoStartTicked() const = 0;
     // 开始, 试验选择, 打印报告, the three image buttons and 结束一组 after a finished specimen.
     virtual void enableAfterSpecimen() = 0;
-    virtual void setStatus(int panel, std::string_view text) = 0;
+    virtual void setStatus(StatusPanel panel, std::string_view text) = 0;
     virtual void processEvents() = 0;
     virtual void sendPoll(const controller::FrameBytes& frame) = 0;
     // The upload link label, refreshed every sixth second while idle.

@@ -17,7 +17,7 @@ struct BindingTest : WindowTest {
     Tvamo_main& startedWithRealPlugins() {
         station.linkBuiltPlugins();
         makeWindow();
-        EXPECT_TRUE(window->create());
+        EXPECT_TRUE(window->startUp());
         showAtStationSize();
         return *window;
     }
@@ -148,10 +148,10 @@ TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
 TEST_F(BindingTest, OpeningTheMethodMenuAbandonsAnArmedRun) {
     startedWithRealPlugins();
     control<QPushButton>("test_start_b")->click();
-    ASSERT_EQ(window->run().runState(), 1);
+    ASSERT_EQ(window->run().runState(), RunState::Armed);
     QMetaObject::invokeMethod(window->methodMenu(), "aboutToShow");
-    EXPECT_EQ(window->run().runState(), 0);
-    EXPECT_EQ(window->run().runFlag(), 0.0f);
+    EXPECT_EQ(window->run().runState(), RunState::Idle);
+    EXPECT_EQ(window->run().runFlag(), false);
 }
 
 } // namespace

@@ -23,20 +23,20 @@ struct PrintReportTest : WindowTest {
 TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrinting) {
     station.linkBuiltPlugins();
     makeWindow();
-    ASSERT_TRUE(window->create());
+    ASSERT_TRUE(window->startUp());
     window->show();
     ASSERT_NE(dockedPanel(), nullptr);
     // A choice on the panel that is not saved, and an armed run whose group file the plug-in holds open.
     gradeChoice()->setCurrentIndex(gradeChoice()->findText("C30"));
     control<QPushButton>("test_start_b")->click();
-    ASSERT_EQ(window->run().runState(), 1);
+    ASSERT_EQ(window->run().runState(), RunState::Armed);
     const QPointer<QWidget> oldPanel = dockedPanel();
 
     std::vector<std::string> seen;
     std::vector<std::string> listed;
     forms.onRecordBrowser = [&] {
         seen = {statusPanel(1),
-                "state " + std::to_string(window->run().runState()),
+                "state " + std::to_string(static_cast<int>(window->run().runState())),
                 "flag " + std::to_string(window->run().runFlag()),
                 window->binding().loaded() ? "loaded" : "not loaded",
                 oldPanel.isNull() ? "old panel freed" : "old panel kept",
@@ -65,7 +65,7 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
     printReport();
 
     EXPECT_EQ(forms.log.back(), "recordBrowser");
-    EXPECT_EQ(seen, (std::vector<std::string>{" 系统状态：打印", "state 0", "flag 0.000000", "loaded",
+    EXPECT_EQ(seen, (std::vector<std::string>{" 系统状态：打印", "state 0", "flag 0", "loaded",
                                               "old panel freed", "panels 1", "C15", "saved none"}));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].starts_with("SNKY-")) << listed[0];

@@ -95,7 +95,7 @@ TEST_F(ServerLinkWindow, TheLabelFollowsTheStandInWhileIdleButNotDuringARun) {
 
     // During a run the label is not read again, even when the link goes down.
     control<QPushButton>("test_start_b")->click();
-    ASSERT_NE(window->run().runState(), 0);
+    ASSERT_NE(window->run().runState(), RunState::Idle);
     stopStandIn();
     ASSERT_TRUE(waitFor([&] { return flag("Link_Flag") == "0"; }));
     seconds(8);

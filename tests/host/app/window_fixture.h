@@ -64,7 +64,7 @@ struct WindowTest : ::testing::Test {
         window.reset();
         installFakePlugin();
         makeWindow();
-        EXPECT_TRUE(window->create());
+        EXPECT_TRUE(window->startUp());
         showAtStationSize();
         return *window;
     }

@@ -50,7 +50,7 @@ TEST_F(WindowTest, StartUpRunsItsStepsInOrder) {
         controller = std::make_unique<PseudoTerminal>(station / "dev/com1");
     };
     makeWindow();
-    ASSERT_TRUE(window->create());
+    ASSERT_TRUE(window->startUp());
 
     EXPECT_EQ(forms.log, (std::vector<std::string>{"login", "serialSettings"}));
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"串口打开错误|错误"}));
@@ -73,7 +73,7 @@ TEST_F(WindowTest, CancellingTheSerialSettingsAfterAPortErrorEndsTheProgram) {
     installFakePlugin();
     breakThePort();
     makeWindow();
-    EXPECT_FALSE(window->create());
+    EXPECT_FALSE(window->startUp());
     EXPECT_TRUE(ended);
     EXPECT_TRUE(lockReleased);
     EXPECT_EQ(endFlag(station), "0");
@@ -84,7 +84,7 @@ TEST_F(WindowTest, CancelledLoginEndsBeforeAnythingElse) {
     installFakePlugin();
     forms.loginAnswer = false;
     makeWindow();
-    EXPECT_FALSE(window->create());
+    EXPECT_FALSE(window->startUp());
     EXPECT_TRUE(ended);
     EXPECT_TRUE(lockReleased);
     EXPECT_TRUE(pluginCalls().empty());
@@ -92,7 +92,7 @@ TEST_F(WindowTest, CancelledLoginEndsBeforeAnythingElse) {
 
 TEST_F(WindowTest, MissingPluginIsReportedAndTheLaterStepsAreSkipped) {
     makeWindow();
-    ASSERT_TRUE(window->create());
+    ASSERT_TRUE(window->startUp());
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>(3, "功能无效|功能无效")));
     EXPECT_FALSE(control<QPushButton>("test_start_b")->isEnabled());
     EXPECT_EQ(window->windowTitle().toStdString(), "压力机试验系统");

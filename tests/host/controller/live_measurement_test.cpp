@@ -19,8 +19,8 @@ protected:
     void deliver(const Bytes& bytes) { buffer.deliver(bytes.data(), bytes.size()); }
     void setDivisor(float divisor) { live.fget_s(&divisor); }
     void startRun() {
-        live.inputs().runState = 1;
-        live.inputs().runFlag = 1.0f;
+        live.inputs().runInProgress = true;
+        live.inputs().runFlagSet = true;
     }
 
     LiveMeasurement live;
@@ -108,7 +108,7 @@ TEST_F(LiveMeasurementTest, IdleForceFrameShowsZeroTextsAndKeepsTheStrength) {
     setDivisor(10.0f);
     startRun();
     deliver(measurementBytes(0, 0x00, 0x00, 0x13, 0x88));
-    live.inputs().runState = 0;
+    live.inputs().runInProgress = false;
     live.values().elapsedMs = 5000;
     deliver(measurementBytes(0, 0x00, 0x00, 0x27, 0x10)); // 100 kN
     EXPECT_EQ(live.texts().intensity_dislay_windows, "0.0");
@@ -140,7 +140,7 @@ TEST_F(LiveMeasurementTest, PeakFrameIsTakenOnlyWhileNoRunIsArmed) {
     EXPECT_EQ(live.texts().max_press_windows, "987.65");
 
     live.values().peakForce = 0.0f;
-    live.inputs().runFlag = 1.0f;
+    live.inputs().runFlagSet = true;
     deliver(measurementBytes(1, 0x00, 0x01, 0x81, 0xCD));
     EXPECT_FLOAT_EQ(live.values().peakForce, 0.0f);
     EXPECT_EQ(live.texts().max_press_windows, "0.00");

@@ -126,7 +126,7 @@ TEST_F(SerialPortAdapterTest, OpeningAgainClosesFirstAndKeepsWorking) {
     port.open(settings, terminal.programFolder());
     port.open(settings, terminal.programFolder());
     const Bytes poll{0xA5, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x5A};
-    port.write(poll.data(), poll.size());
+    ASSERT_TRUE(port.write(poll.data(), poll.size()));
     EXPECT_EQ(terminal.readFromHost(11), poll);
     port.close();
     EXPECT_FALSE(port.isOpen());

@@ -45,10 +45,11 @@ TEST(LoadsimThroughTheSerialAdapter, ForceRisesToTheBreakAndFallsBackWithThePeak
     controller::PollCycle poll;
     float highestForce = 0.0f;
     bool fellBack = false;
+    bool everyPollWritten = true;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto frame = poll.send_next_frame();
-        port.write(frame.data(), frame.size());
+        everyPollWritten = port.write(frame.data(), frame.size()) && everyPollWritten;
         highestForce = std::max(highestForce, live.values().force);
         fellBack = fellBack || (highestForce == 20.0f && live.values().force == 0.0f);
     });
@@ -62,6 +63,7 @@ TEST(LoadsimThroughTheSerialAdapter, ForceRisesToTheBreakAndFallsBackWithThePeak
 
     EXPECT_FLOAT_EQ(highestForce, 20.0f) << "the break force, held for 0.3 s, is seen";
     EXPECT_TRUE(fellBack) << "the force falls back to 0 after the break";
+    EXPECT_TRUE(everyPollWritten);
     EXPECT_FLOAT_EQ(live.values().peakForce, 20.0f) << "the controller's peak frames report the break force";
     EXPECT_EQ(live.texts().max_press_windows, "20.00");
     EXPECT_GT(buffer.counters().framesDecoded, 20u);

@@ -11,25 +11,26 @@ constexpr int statusRun = 2;
 TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSecond) {
     RunFixture f;
     ASSERT_TRUE(f.run.start(f.clock));
-    EXPECT_EQ(f.run.runState(), 1);
-    EXPECT_EQ(f.run.runFlag(), 1.0f);
+    EXPECT_EQ(f.run.runState(), RunState::Armed);
+    EXPECT_EQ(f.run.runFlag(), true);
     EXPECT_FALSE(f.panel.start);
     EXPECT_EQ(f.panel.status[statusSystem], " 系统状态：加载");
     EXPECT_EQ(f.curve.prepares, 1);
 
-    std::vector<int> states;
+    std::vector<RunState> states;
     for (float kN : {0.0f, 20.0f, 4.0f, 2.0f}) {
         f.force(kN);
         f.tick();
         states.push_back(f.run.runState());
     }
-    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 11}));
-    EXPECT_EQ(f.run.runFlag(), 0.0f);
+    EXPECT_EQ(states, (std::vector<RunState>{RunState::Armed, RunState::Loading, RunState::Unloading,
+                                             RunState::Finished}));
+    EXPECT_EQ(f.run.runFlag(), false);
     EXPECT_EQ(f.plugin.endOnes, 0);
 
     EXPECT_TRUE(f.second());
     EXPECT_EQ(f.plugin.endOnes, 1);
-    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
     f.second();
     EXPECT_EQ(f.plugin.endOnes, 1);
     EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
@@ -45,7 +46,7 @@ TEST(RunControl, ForceFallingBelowHalfTheStartThresholdEndsLoadingWithinOneTick)
     f.tick();
     f.force(2);
     f.tick();
-    EXPECT_EQ(f.run.runState(), 11);
+    EXPECT_EQ(f.run.runState(), RunState::Finished);
 }
 
 TEST(RunControl, TransitionsOfTheRunState) {
@@ -55,7 +56,7 @@ TEST(RunControl, TransitionsOfTheRunState) {
         float force;
         int to;
     };
-    // Each case starts a run, drives it to `from`, then one tick with `force`.
+    // Each case starts a run, drives it to `from`, then one tick with `force` (states by their values).
     const std::vector<Case> cases{
         {"armed, force above start threshold", 1, 6.0f, 2},
         {"armed, force below it", 1, 4.0f, 1},
@@ -76,10 +77,10 @@ TEST(RunControl, TransitionsOfTheRunState) {
             f.force(4);
             f.tick();
         }
-        ASSERT_EQ(f.run.runState(), c.from) << c.event;
+        ASSERT_EQ(static_cast<int>(f.run.runState()), c.from) << c.event;
         f.force(c.force);
         f.tick();
-        EXPECT_EQ(f.run.runState(), c.to) << c.event;
+        EXPECT_EQ(static_cast<int>(f.run.runState()), c.to) << c.event;
     }
 }
 
@@ -89,8 +90,8 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
     f.force(20);
     f.tick();
     f.run.stop();
-    EXPECT_EQ(f.run.runState(), 0);
-    EXPECT_EQ(f.run.runFlag(), 0.0f);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
+    EXPECT_EQ(f.run.runFlag(), false);
     EXPECT_EQ(f.live.values().peakForce, 0.0f);
     EXPECT_EQ(f.plugin.stops, 1);
     EXPECT_EQ(f.panel.status[statusRun], " 停止:----");
@@ -98,13 +99,13 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
 
     f.run.start(f.clock);
     f.run.abandonRun();
-    EXPECT_EQ(f.run.runState(), 0);
-    EXPECT_EQ(f.run.runFlag(), 0.0f);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
+    EXPECT_EQ(f.run.runFlag(), false);
 
     f.plugin.startAnswer = 0.0f;
     f.panel.start = false;
     EXPECT_FALSE(f.run.start(f.clock));
-    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
     EXPECT_TRUE(f.panel.start);
 }
 
@@ -115,11 +116,11 @@ TEST(RunControl, ArmedRunWithoutForceIsAbandonedAfterTheWaitTime) {
         ASSERT_TRUE(f.second());
         ASSERT_EQ(f.panel.status[statusRun], " 等待时间:" + std::to_string(100 - second) + "秒");
     }
-    EXPECT_EQ(f.run.runState(), 1);
+    EXPECT_EQ(f.run.runState(), RunState::Armed);
     EXPECT_FALSE(f.second()) << "the timer stays stopped until the next start";
     EXPECT_EQ(f.panel.status[statusRun], " 停止:----");
-    EXPECT_EQ(f.run.runState(), 0);
-    EXPECT_EQ(f.run.runFlag(), 0.0f);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
+    EXPECT_EQ(f.run.runFlag(), false);
     EXPECT_FALSE(f.panel.start) << "开始 stays disabled until 停止";
 }
 
@@ -143,10 +144,10 @@ TEST(RunControl, AnAutomaticStartAfterAnAbandonedWaitRunsTheOneSecondTimerAgain)
     f.panel.start = true; // 停止 enables 开始 again after its 330 ms
     loadAndBreak(f);
     ASSERT_EQ(f.plugin.starts, 2) << "the next specimen started by itself";
-    ASSERT_EQ(f.run.runState(), 11);
+    ASSERT_EQ(f.run.runState(), RunState::Finished);
     EXPECT_TRUE(f.second());
     EXPECT_EQ(f.plugin.endOnes, 1) << "the specimen is completed, not left at state 11";
-    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
     EXPECT_TRUE(f.panel.start);
 }
 
@@ -160,7 +161,7 @@ TEST(RunControl, NothingEntersThePluginWhileItsCompletionBoxIsOpen) {
         f.force(20);
         f.ticksOf(5);
         EXPECT_EQ(f.plugin.starts, 1);
-        EXPECT_EQ(f.run.runState(), 0);
+        EXPECT_EQ(f.run.runState(), RunState::Idle);
         EXPECT_TRUE(f.second());
         EXPECT_EQ(f.plugin.endOnes, 1);
     };
@@ -178,11 +179,11 @@ TEST(RunControl, AFinishedSpecimenWaitsForTheBusyPluginAndIsCompletedOnce) {
     f.plugin.hold(); // an export is still on the stack (its box open)
     EXPECT_TRUE(f.second());
     EXPECT_EQ(f.plugin.endOnes, 0);
-    EXPECT_EQ(f.run.runState(), 11);
+    EXPECT_EQ(f.run.runState(), RunState::Finished);
     f.plugin.release();
     EXPECT_TRUE(f.second());
     EXPECT_EQ(f.plugin.endOnes, 1);
-    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
 }
 
 TEST(RunControl, UnwritableChartImagesAreReportedOnceAndTheSpecimenIsStillStored) {
@@ -205,7 +206,7 @@ TEST(RunControl, ForceBetweenRecordAndStartThresholdsRecordsPointsWhileArmed) {
     f.run.start(f.clock);
     f.force(3.0f);
     f.ticksOf(3);
-    EXPECT_EQ(f.run.runState(), 1);
+    EXPECT_EQ(f.run.runState(), RunState::Armed);
     ASSERT_EQ(f.curve.points.size(), 3u);
     EXPECT_EQ(f.curve.points[0].force, "3.00");
     EXPECT_EQ(f.curve.points[0].speed, "0.00");
@@ -233,7 +234,7 @@ TEST(RunControl, AutomaticStartPutsTheFirstPointAtAboutTwoSeconds) {
     f.tick();
     EXPECT_EQ(f.plugin.starts, 1);
     EXPECT_EQ(f.plugin.testers, (std::vector<std::string>{"admin"}));
-    EXPECT_EQ(f.run.runState(), 2);
+    EXPECT_EQ(f.run.runState(), RunState::Loading);
     ASSERT_EQ(f.chart.curve.size(), 2u);
     EXPECT_EQ(f.chart.curve[0], (std::pair<double, double>{0.0, 0.0}));
     EXPECT_EQ(f.chart.curve[1], (std::pair<double, double>{2.0, 20.0}));
@@ -246,7 +247,7 @@ TEST(RunControl, RefusedAutomaticStartIsTriedAgainEveryTickWhileForceStaysHigh) 
     f.force(20.0f);
     f.ticksOf(4);
     EXPECT_EQ(f.plugin.starts, 4);
-    EXPECT_EQ(f.run.runState(), 0);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
     f.panel.autoStart = false;
     f.ticksOf(2);
     EXPECT_EQ(f.plugin.starts, 4);
@@ -284,7 +285,7 @@ TEST(RunControl, NonZeroDelayOfTheLastSpecimenSuppressesCountdownAndStopTexts) {
         ASSERT_TRUE(f.second());
     }
     EXPECT_EQ(f.panel.status[statusRun], "unchanged") << "armed: no countdown, no abandon";
-    EXPECT_EQ(f.run.runState(), 1);
+    EXPECT_EQ(f.run.runState(), RunState::Armed);
 }
 
 TEST(RunControl, PollsFollowTheCycleAndTheWatchdogEndsASilentLine) {
@@ -314,7 +315,7 @@ TEST(RunControl, FailingCurveInsertIsShownOnceAndPollingGoesOn) {
     f.ticksOf(5);
     EXPECT_EQ(f.panel.errors, (std::vector<std::string>{"database is locked"}));
     EXPECT_EQ(f.panel.pollTypes.size(), 5u);
-    EXPECT_EQ(f.run.runState(), 2);
+    EXPECT_EQ(f.run.runState(), RunState::Loading);
 }
 
 TEST(RunControl, ChartAxesGrowWithTheCurve) {

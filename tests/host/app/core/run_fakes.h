@@ -122,7 +122,9 @@ struct FakePanel : RunPanel {
         ++specimenEnables;
         start = true;
     }
-    void setStatus(int panel, std::string_view text) override { status[panel] = std::string(text); }
+    void setStatus(StatusPanel panel, std::string_view text) override {
+        status[static_cast<int>(panel)] = std::string(text);
+    }
     void processEvents() override {}
     void sendPoll(const controller::FrameBytes& frame) override { pollTypes.push_back(frame[4]); }
     void refreshUploadLabel() override {}
