@@ -1,6 +1,7 @@
 #include "host/app/core/plugin_binding.h"
 
 #include "platform/text_encoding.h"
+#include "plugin_interface/exports.h"
 
 #include <bit>
 #include <cstdint>
@@ -11,15 +12,6 @@ namespace vamo::host {
 namespace {
 
 constexpr std::string_view unavailableText = "功能无效";
-
-using ModalShowFunction = void(void*);
-using ModalcloseFunction = void();
-using SpeedFunction = float(std::int32_t);
-using StartFunction = float(std::int32_t, const char16_t*);
-using StopFunction = void(std::int32_t);
-using EndOneFunction = std::int32_t(std::int32_t, float, float, float, float, const char16_t*,
-                                    const char16_t*);
-using EndAllFunction = void(std::int32_t);
 
 } // namespace
 
@@ -63,7 +55,7 @@ void PluginBinding::reportUnavailable() {
     dialogs_.message(unavailableText, unavailableText);
 }
 
-void* PluginBinding::resolve(const char* name) {
+void* PluginBinding::resolveAddress(const char* name) {
     void* address = library_ ? library_->symbol(name) : nullptr;
     if (address == nullptr) {
         reportUnavailable();
@@ -77,7 +69,7 @@ void PluginBinding::unload(bool callModalclose) {
     }
     refuseWhileBusy("unload the plug-in");
     if (callModalclose) {
-        if (auto* modalclose = library_->function<ModalcloseFunction>("Modalclose")) {
+        if (auto* modalclose = library_->function<decltype(::Modalclose)>("Modalclose")) {
             const ExportCall running(*this, "Modalclose");
             modalclose();
         }
@@ -93,9 +85,9 @@ bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
     refuseWhileBusy("bind a plug-in");
     unload(true);
     library_ = platform::DynamicLibrary::load(dllFolder_ / (pluginName + platform::librarySuffix()));
-    ModalShowFunction* modalShow = nullptr;
+    decltype(&::ModalShow) modalShow = nullptr;
     if (library_) {
-        modalShow = library_->function<ModalShowFunction>("ModalShow");
+        modalShow = library_->function<decltype(::ModalShow)>("ModalShow");
     } else {
         reportUnavailable();
     }
@@ -120,7 +112,7 @@ void PluginBinding::closeAndUnload() {
 }
 
 std::optional<float> PluginBinding::speed() {
-    auto* getsp = reinterpret_cast<SpeedFunction*>(resolve("dll_test_getsp"));
+    auto* getsp = resolve<decltype(::dll_test_getsp)>("dll_test_getsp");
     if (getsp == nullptr) {
         return std::nullopt;
     }
@@ -129,7 +121,7 @@ std::optional<float> PluginBinding::speed() {
 }
 
 std::optional<float> PluginBinding::start(std::string_view tester) {
-    auto* startExport = reinterpret_cast<StartFunction*>(resolve("dll_test_start"));
+    auto* startExport = resolve<decltype(::dll_test_start)>("dll_test_start");
     if (startExport == nullptr) {
         return std::nullopt;
     }
@@ -139,7 +131,7 @@ std::optional<float> PluginBinding::start(std::string_view tester) {
 }
 
 bool PluginBinding::stop() {
-    auto* stopExport = reinterpret_cast<StopFunction*>(resolve("dll_test_stop"));
+    auto* stopExport = resolve<decltype(::dll_test_stop)>("dll_test_stop");
     if (stopExport == nullptr) {
         return false;
     }
@@ -149,7 +141,7 @@ bool PluginBinding::stop() {
 }
 
 std::optional<int> PluginBinding::endOne(int uploadFlag, float peakForce) {
-    auto* endOneExport = reinterpret_cast<EndOneFunction*>(resolve("dll_test_endone"));
+    auto* endOneExport = resolve<decltype(::dll_test_endone)>("dll_test_endone");
     if (endOneExport == nullptr) {
         return std::nullopt;
     }
@@ -159,7 +151,7 @@ std::optional<int> PluginBinding::endOne(int uploadFlag, float peakForce) {
 }
 
 bool PluginBinding::endAll(int uploadFlag) {
-    auto* endAllExport = reinterpret_cast<EndAllFunction*>(resolve("dll_test_endall"));
+    auto* endAllExport = resolve<decltype(::dll_test_endall)>("dll_test_endall");
     if (endAllExport == nullptr) {
         return false;
     }

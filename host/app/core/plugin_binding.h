@@ -67,8 +67,13 @@ public:
     static constexpr const char16_t* curveTableName = u"temp";
 
 private:
-    // The export `name`, or null after showing "功能无效".
-    void* resolve(const char* name);
+    // The export `name` as a pointer to `Export`, its function type declared in plugin_interface/exports.h
+    // (decltype(::dll_test_start), ...); null after showing "功能无效".
+    template <typename Export>
+    Export* resolve(const char* name) {
+        return reinterpret_cast<Export*>(resolveAddress(name));
+    }
+    void* resolveAddress(const char* name);
     void unload(bool callModalclose);
     void refuseWhileBusy(const char* what) const;
     // Marks an export as running for its call; refuses one called while another runs.

@@ -1,5 +1,7 @@
 // A stand-in test-method plug-in for the host's window tests: it exports what the host calls, shows a
 // small panel, answers with fixed values and appends every call to <program folder>/plugin-calls.log.
+#include "plugin_interface/exports.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
