@@ -4,8 +4,9 @@
 # lies neither in the file's own folder nor in a folder of a library the target links (the map, written
 # by VamoIncludeCheck.cmake, names them). The files checked are the sources of every target and every
 # header in a folder that holds them. A source is checked against each target that compiles it; a header
-# against the targets that compile its .cpp, or else against any target of its folder. An include that
-# names no file of the source tree (a system or generated header) is not checked.
+# against the targets that compile its .cpp (not at all when none does in this configuration), or else
+# against any target of its folder. An include that names no file of the source tree (a system or
+# generated header) is not checked.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -50,6 +51,8 @@ foreach(folder IN LISTS folders)
     if(DEFINED owners_${companion_key})
       set(owners_${key} ${owners_${companion_key}})
       set(every_${key} TRUE)
+    elseif(EXISTS ${companion})
+      continue() # its .cpp is not built in this configuration (VAMO_CORE_ONLY), nor is it
     else()
       key_of(${folder} folder_key)
       set(owners_${key} ${folder_owners_${folder_key}})
