@@ -15,7 +15,15 @@ function(vamo_apply_sanitizers target)
   endif()
 endfunction()
 
-# A library of the project: warnings, sanitizers, include root at the repository top.
+# Every header is included by its path from the repository root ("storage/query.h"). The root is given
+# in one place, vamo_source_root, and reaches a target only as a usage requirement of what it links: each
+# library of the project carries it to its users. What a target may include is what it links: the test
+# include_dependencies (VamoIncludeCheck.cmake) checks that every #include of a file names a header of
+# the file's own folder or of a library its target links.
+add_library(vamo_source_root INTERFACE)
+target_include_directories(vamo_source_root INTERFACE ${PROJECT_SOURCE_DIR})
+
+# A library of the project: warnings, sanitizers, the include root for itself and its users.
 function(vamo_library target)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES" ${ARGN})
   if(ARG_SHARED)
@@ -23,14 +31,14 @@ function(vamo_library target)
   else()
     add_library(${target} STATIC ${ARG_SOURCES})
   endif()
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC vamo_source_root)
   vamo_set_warnings(${target})
   vamo_apply_sanitizers(${target})
 endfunction()
 
 function(vamo_executable target)
   add_executable(${target} ${ARGN})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE vamo_source_root)
   vamo_set_warnings(${target})
   vamo_apply_sanitizers(${target})
 endfunction()

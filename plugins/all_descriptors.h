@@ -7,7 +7,7 @@
 
 namespace vamo::plugins {
 
-// The thirteen test methods, in the order of the plug-in table.
+// Every test method of a folder under plugins/, in the order of the folder names.
 std::span<const plugin::MethodDescriptor* const> allDescriptors();
 
 // The descriptor of the plug-in named `name`; std::out_of_range for an unknown name.

@@ -53,6 +53,7 @@ MethodDescriptor brickFlexuralMethod(FamilyMember member, std::string speedCapti
         .age = AgeAssignment::ThreeForListedItems, .ageThreeItems = {"27"}, .size = SizeAssignment::Size1};
     m.testSet = TestSetLayout{.grade = GradeRow::VarietyAndGrade, .spanRow = true};
     m.layout.width = 284;
+    m.evaluation.rule = {rules::RuleFamily::Iterative10, rules::StrengthSource::FromStrengths};
     m.evaluation.secondValue = SecondValueSource::StrengthRow;
     m.evaluation.summary.variety = fromField(FieldId::ComboBox_sjpz);
     return m;
@@ -91,6 +92,7 @@ MethodDescriptor cementPrismMethod(FamilyMember member, std::vector<std::string>
                             .ageThreeItems = std::move(ageThreeItems)};
     m.testSet.grade = GradeRow::VarietyAndGrade;
     m.layout.width = 280;
+    m.evaluation.rule = {rules::RuleFamily::SixSpecimen, rules::StrengthSource::FromStrengths};
     m.evaluation.secondValue = SecondValueSource::StrengthRow;
     return m;
 }

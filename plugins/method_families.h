@@ -19,10 +19,12 @@ struct FamilyMember {
     std::string gradeDefault;
 };
 
-// The flexural bricks (firedflex, wallflex): variety, grade, age, size, span, load speed, factor.
+// The flexural bricks (firedflex, wallflex): variety, grade, age, size, span, load speed, factor; groups
+// evaluated by repeated rejection beyond 10 %.
 plugin::MethodDescriptor brickFlexuralMethod(FamilyMember member, std::string speedCaption);
 
-// The cement prisms in compression (mortcomp, pastecomp): variety, grade, age, size, load speed, factor.
+// The cement prisms in compression (mortcomp, pastecomp): variety, grade, age, size, load speed, factor;
+// groups evaluated by the six-specimen rule.
 plugin::MethodDescriptor cementPrismMethod(FamilyMember member, std::vector<std::string> ageThreeItems);
 
 } // namespace vamo::plugins

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "plugin_interface/settings_file.h"
+
+#include <cstddef>
 #include <string_view>
 
-// File, section and key names of the station's settings file that code outside this library uses.
+// Section and key names of the station's settings file that code outside this library uses. The file's
+// name and the plug-ins' sections are shared with the plug-ins (plugin_interface/settings_file.h).
 namespace vamo::settings {
-
-inline constexpr std::string_view kSysSetFileName = "sys_set.ini";
 
 inline constexpr std::string_view kCalibrationForceSection = "标定点";
 inline constexpr std::string_view kCalibrationCodeSection = "标定ad";
@@ -41,15 +41,5 @@ inline constexpr int kDefaultDisplayDecimals = 2;
 inline constexpr int kDefaultUpload = 0;
 inline constexpr std::string_view kDefaultRangeCaption = "0";
 inline constexpr std::size_t kRangeCaptionMaxCharacters = 127;
-
-// The settings file in the program folder.
-inline std::filesystem::path sysSetPath(const std::filesystem::path& programFolder) {
-    return programFolder / std::string(kSysSetFileName);
-}
-
-// The section in which a plug-in keeps its panel choices: "conccomp" -> "conccomp_menu".
-inline std::string pluginSection(std::string_view pluginName) {
-    return std::string(pluginName) + "_menu";
-}
 
 } // namespace vamo::settings

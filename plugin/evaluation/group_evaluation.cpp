@@ -4,7 +4,6 @@
 #include "plugin/evaluation/evaluation_rules.h"
 #include "plugin/evaluation/group_number.h"
 #include "plugin/evaluation/group_records.h"
-#include "plugin/evaluation/plugin_rules.h"
 #include "plugin/evaluation/summary_store.h"
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/number_fields.h"
@@ -92,7 +91,7 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
 
     auto summary = openSummaryDatabase(module.programFolder());
 
-    const rules::RuleChoice rule = rules::ruleForPlugin(method.name);
+    const rules::RuleChoice& rule = traits.rule;
     const rules::GroupOutcome outcome = rules::evaluateGroup(rule, group);
     for (int specimen : outcome.marked) {
         panel.setGridCell(1, specimen, "*" + panel.grid().cell(1, specimen));

@@ -65,8 +65,8 @@ struct GroupOutcome {
     friend bool operator==(const GroupOutcome&, const GroupOutcome&) = default;
 };
 
-// An input the rules cannot work with: a count or a number of decimals out of range,
-// or a plug-in without a rule.
+// An input the rules cannot work with: a count or a number of decimals out of range, a stored text that
+// is no number, a rule family they do not know.
 class RuleInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

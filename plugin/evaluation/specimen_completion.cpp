@@ -14,7 +14,9 @@
 #include "storage/transaction.h"
 
 #include <cmath>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace vamo::evaluation {
 
@@ -30,34 +32,10 @@ int decimals(const std::string& text) {
     return plugin::integerIn(text, "decimals");
 }
 
-float numberOrZero(const plugin::PanelModel& panel, FieldId id) {
-    const auto value = platform::parseFloatingPoint(panel.text(id));
-    return value ? static_cast<float>(*value) : 0.0f;
-}
-
-// The elastic modulus, in single precision step by step; 0 when a field holds no number, and when the
-// deformations are equal (no finite modulus).
-float elasticModulus(const plugin::PanelModel& panel) {
-    for (FieldId id : {FieldId::gdzh, FieldId::ddzh, FieldId::bju, FieldId::gbxzh, FieldId::dbxzh}) {
-        if (!platform::parseFloatingPoint(panel.text(id))) {
-            return 0.0f;
-        }
-    }
-    float d = numberOrZero(panel, FieldId::gdzh) - numberOrZero(panel, FieldId::ddzh);
-    d = d / panel.strengthDivisor();
-    d = d * numberOrZero(panel, FieldId::bju);
-    const float modulus = d / (numberOrZero(panel, FieldId::gbxzh) - numberOrZero(panel, FieldId::dbxzh));
-    return std::isfinite(modulus) ? modulus : 0.0f;
-}
-
-struct SpecimenTexts {
-    std::vector<std::pair<std::string, std::string>> results; // rows of result<n>, in order
-    std::string gridForce; // column 1
-    std::string gridSecond; // column 2
-};
-
-SpecimenTexts specimenTexts(const plugin::PanelModel& panel, const plugin::MethodDescriptor& method,
-                            const EndOneArguments& arguments, const std::string& marker) {
+// The rows of result<n> and the two grid cells of a finished specimen.
+plugin::SpecimenResults specimenResults(const plugin::PanelModel& panel,
+                                        const plugin::MethodDescriptor& method,
+                                        const EndOneArguments& arguments, const std::string& marker) {
     const auto& traits = method.evaluation;
     const int forceDigits = decimals(panel.force_decimals());
     const int strengthDigits = decimals(panel.strength_decimals());
@@ -67,32 +45,28 @@ SpecimenTexts specimenTexts(const plugin::PanelModel& panel, const plugin::Metho
     const std::string peak = marker + platform::formatFixed(force, forceDigits);
     const float strength = arguments.peakForce / panel.strengthDivisor();
 
-    SpecimenTexts texts;
-    texts.results = {
+    plugin::SpecimenResults results;
+    results.rows = {
         {"峰值", peak},
         {"上屈服力", platform::formatFixed(arguments.testTime * factor, forceDigits)},
         {"下屈服力", platform::formatFixed(arguments.lowerYield * factor, forceDigits)},
         {"断后标距", platform::formatFixed(arguments.gaugeLength, sizeDigits)},
         {"面积", platform::formatFixed(panel.strengthDivisor(), sizeDigits)},
     };
-    if (traits.modulus) {
-        const float modulus = elasticModulus(panel);
-        const std::string modulusText = platform::formatFixed(modulus, strengthDigits);
-        texts.results.push_back({"标距", platform::formatFixed(numberOrZero(panel, FieldId::bju), 3)});
-        texts.results.push_back({"低变形值", platform::formatFixed(numberOrZero(panel, FieldId::dbxzh), 3)});
-        texts.results.push_back({"高变形值", platform::formatFixed(numberOrZero(panel, FieldId::gbxzh), 3)});
-        texts.results.push_back({"弹性模量", modulusText});
-        texts.results.push_back({"强度", modulusText});
-        texts.gridForce = platform::formatFixed(modulus, 0);
-        texts.gridSecond = platform::formatFixed(arguments.peakForce, forceDigits);
+    if (traits.specimenResults != nullptr) {
+        plugin::SpecimenResults own = traits.specimenResults(panel, arguments.peakForce);
+        results.rows.insert(results.rows.end(), std::make_move_iterator(own.rows.begin()),
+                            std::make_move_iterator(own.rows.end()));
+        results.gridForce = std::move(own.gridForce);
+        results.gridSecond = std::move(own.gridSecond);
     } else {
         const std::string strengthText =
             std::isfinite(strength) ? platform::formatFixed(strength, strengthDigits) : std::string("0");
-        texts.results.push_back({"强度", strengthText});
-        texts.gridForce = peak;
-        texts.gridSecond = strengthText;
+        results.rows.push_back({"强度", strengthText});
+        results.gridForce = peak;
+        results.gridSecond = strengthText;
     }
-    return texts;
+    return results;
 }
 
 std::string curveSource(const std::filesystem::path& programFolder, const EndOneArguments& arguments) {
@@ -103,7 +77,7 @@ std::string curveSource(const std::filesystem::path& programFolder, const EndOne
 // Stores specimen n whole or not at all; returns the raised count.
 std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& panel,
                           const std::filesystem::path& programFolder, const EndOneArguments& arguments,
-                          const SpecimenTexts& texts) {
+                          const plugin::SpecimenResults& results) {
     storage::Transaction transaction(groupFile);
     const std::string n = std::to_string(plugin::readTestedCount(groupFile) + 1);
     groupFile.execute("Create Table result_point" + n
@@ -114,7 +88,7 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                       + "(press,run_time,speed) select press,run_time,speed from "
                       + curveSource(programFolder, arguments));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
-    for (const auto& [name, value] : texts.results) {
+    for (const auto& [name, value] : results.rows) {
         groupFile.execute("insert into result" + n + "(result_name,str) values(" + storage::quoted(name) + ","
                           + storage::quoted(value) + ")");
     }
@@ -128,8 +102,8 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
     count.set("str", raised);
     count.post();
     transaction.commit();
-    panel.setGridCell(1, tested + 1, texts.gridForce);
-    panel.setGridCell(2, tested + 1, texts.gridSecond);
+    panel.setGridCell(1, tested + 1, results.gridForce);
+    panel.setGridCell(2, tested + 1, results.gridSecond);
     return raised;
 }
 
@@ -208,8 +182,8 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     }
     module.closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
-    const SpecimenTexts texts = specimenTexts(panel, method, arguments, marker);
-    record.curorder = storeSpecimen(groupFile, panel, module.programFolder(), arguments, texts);
+    const plugin::SpecimenResults results = specimenResults(panel, method, arguments, marker);
+    record.curorder = storeSpecimen(groupFile, panel, module.programFolder(), arguments, results);
 
     // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.
     const plugin::UploadGroup uploadGroup = plugin::uploadGroupOf(panel);

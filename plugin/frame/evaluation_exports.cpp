@@ -4,7 +4,7 @@
 #include "plugin/evaluation/specimen_completion.h"
 #include "plugin/frame/export_guard.h"
 #include "plugin/frame/loaded_plugin.h"
-#include "plugin/frame/plugin_exports.h"
+#include "plugin_interface/exports.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "plugin/evaluation/rule_types.h"
 #include "plugin/frame/field_id.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vamo::plugin {
+
+class PanelModel;
 
 // One field of a panel: how it looks, what it offers and how it is remembered in sys_set.ini.
 struct FieldSpec {
@@ -146,14 +150,28 @@ struct SummaryColumns {
     bool spanColumn = true; // kj "100"
 };
 
+// What a finished specimen adds to its result table after the rows every plug-in stores (peak, yields,
+// gauge length, area), and what the result grid shows of it.
+struct SpecimenResults {
+    std::vector<std::pair<std::string, std::string>> rows; // result_name, str
+    std::string gridForce; // column 1
+    std::string gridSecond; // column 2
+};
+
+// A method's own results of a specimen broken at `peakForce` (kN), computed from its panel.
+using SpecimenResultsFunction = SpecimenResults (*)(const PanelModel& panel, float peakForce);
+
 // How a plug-in completes a specimen and evaluates a group, where it differs from the others.
 struct EvaluationTraits {
+    // The rule of the group evaluation; a method that names none takes the plain mean of the group.
+    rules::RuleChoice rule{rules::RuleFamily::PlainMean, rules::StrengthSource::FromForceText};
     float forceFactor = 1; // 1000 where forces are recorded in N
     SecondValueSource secondValue = SecondValueSource::StrengthRow;
     std::string summaryMethodName; // synx of the summary row
     SummaryColumns summary;
     bool asksLoadLine = false; // concflex: "是否位于集中载荷作用线之内"
-    bool modulus = false; // cmodulus: the modulus rows, E in the grid
+    // Null: the strength row (peak / divisor), with the peak and the strength in the grid.
+    SpecimenResultsFunction specimenResults = nullptr;
     bool exchangeDimensions = false; // testdata size1/size2 from the brick dimensions ("%.0f")
     bool writesExchangeRow = true; // the exchange row of a fetched test number
     bool continuousDelay = true; // returns the delay of a continuous test

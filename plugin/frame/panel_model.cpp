@@ -1,9 +1,9 @@
 #include "plugin/frame/panel_model.h"
 
-#include "host/settings/sys_set_names.h"
 #include "platform/ini_file.h"
 #include "plugin/frame/key_filter.h"
 #include "plugin/frame/number_fields.h"
+#include "plugin_interface/settings_file.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,9 @@
 // The exports every plug-in shares. Each body runs inside guardedCall, so no exception crosses the
 // C boundary.
-#include "plugin/frame/plugin_exports.h"
-
 #include "platform/text_encoding.h"
 #include "plugin/frame/export_guard.h"
 #include "plugin/frame/loaded_plugin.h"
+#include "plugin_interface/exports.h"
 
 #include <QWidget>
 

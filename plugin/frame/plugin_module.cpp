@@ -1,9 +1,9 @@
 #include "plugin/frame/plugin_module.h"
 
-#include "host/settings/sys_set_names.h"
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/plugin_error.h"
 #include "plugin/frame/test_set_rows.h"
+#include "plugin_interface/settings_file.h"
 
 #include <algorithm>
 #include <system_error>
@@ -122,14 +122,6 @@ std::int32_t PluginModule::set_sh_param(const ShParamArguments& arguments) {
 
 float PluginModule::dll_test_getsp() {
     return panel().targetSpeed();
-}
-
-float PluginModule::dll_test_getgd() {
-    return static_cast<float>(panel().numberIn(FieldId::gdzh));
-}
-
-float PluginModule::dll_test_getdd() {
-    return static_cast<float>(panel().numberIn(FieldId::ddzh));
 }
 
 float PluginModule::dll_test_start(const std::string& tester) {

@@ -58,8 +58,6 @@ public:
     float dll_test_getsp();
     float dll_test_start(const std::string& tester);
     void dll_test_stop();
-    float dll_test_getgd();
-    float dll_test_getdd();
 
     // The group record file of the panel's group number and age (GroupFileError for a bad name).
     std::filesystem::path currentGroupFilePath();

@@ -1,5 +1,6 @@
 #include "plugin/frame/upload_record.h"
 
+#include "platform/ascii_text.h"
 #include "platform/file_io.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
@@ -23,14 +24,6 @@ namespace link = platform::upload_link;
 constexpr const char* softwareVersion = "V009";
 constexpr const char* unfinished = "no";
 constexpr const char* finished = "yes";
-
-std::string trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 // What the group record file holds of specimen k.
 struct StoredSpecimen {
@@ -78,7 +71,7 @@ std::string columnValue(const UploadColumn& column, const PanelModel& panel, con
     case UploadSource::Strength:
         return stored.strength;
     case UploadSource::InsideLoadLines:
-        return trimmedBlanks(stored.peak).starts_with('*') ? "否" : "是";
+        return platform::trimmed(stored.peak).starts_with('*') ? "否" : "是";
     }
     return {};
 }
@@ -120,7 +113,7 @@ std::string gradeDigits(std::string_view grade) {
 }
 
 std::string strippedPeak(std::string_view peak) {
-    const std::string text = trimmedBlanks(peak);
+    const std::string text(platform::trimmed(peak));
     const auto marker = text.find('*');
     return marker == std::string::npos ? text : text.substr(marker + 1);
 }

@@ -43,7 +43,8 @@ const MethodDescriptor& aerblockDescriptor() {
         m.speed = SpeedSource::StressRateField;
         m.lockedFields = sizeAndFactorLock();
         m.layout = PanelLayout{.width = 296, .height = 613, .relayout = false};
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::PlainMean, rules::StrengthSource::FromForceText},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "蒸压加气砌块抗压",
                         .summary = {},

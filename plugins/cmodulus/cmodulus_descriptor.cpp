@@ -1,6 +1,7 @@
 #include "plugins/cmodulus/cmodulus_descriptor.h"
 
 #include "plugin/frame/field_builders.h"
+#include "plugins/cmodulus/cmodulus_panel.h"
 #include "plugins/shared_items.h"
 
 namespace vamo::plugins {
@@ -63,11 +64,12 @@ const MethodDescriptor& cmodulusDescriptor() {
             TestSetLayout{.grade = GradeRow::FixedZero, .factor = FactorRow::FixedOne, .fixedLoadRows = true};
         takesStressRate(m);
         m.layout.width = 296;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::Modulus, rules::StrengthSource::FromStrengths},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ModulusRow,
                         .summaryMethodName = "普通混凝土弹性模量",
                         .summary = {.variety = fixedText(" "), .factor = fixedText("1.0")},
-                        .modulus = true};
+                        .specimenResults = &cmodulus::modulusResults};
         m.upload = {.columns = {uploadField("LQ", FieldId::ComboBox_sjql),
                                 uploadField("SJQD", FieldId::ComboBox_qddj),
                                 uploadValue("SJKYQD", UploadSource::GradeDigits),

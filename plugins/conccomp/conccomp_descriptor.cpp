@@ -46,7 +46,8 @@ const MethodDescriptor& conccompDescriptor() {
         takesStressRate(m);
         m.lockedFields = sizeAndFactorLock();
         m.layout.width = 272;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::MiddleValueRounded, rules::StrengthSource::FromStrengths},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::StrengthRow,
                         .summaryMethodName = "普通混凝土抗压",
                         .summary = {.speed = fromField(FieldId::speed)}};

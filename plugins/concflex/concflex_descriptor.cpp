@@ -40,7 +40,8 @@ const MethodDescriptor& concflexDescriptor() {
         takesStressRate(m);
         m.lockedFields = sizeAndFactorLock();
         m.layout.width = 272;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::LoadLine, rules::StrengthSource::FromForceText},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "普通混凝土抗折",
                         .summary = {.speed = fromField(FieldId::speed)},

@@ -39,7 +39,8 @@ const MethodDescriptor& firedcompDescriptor() {
         m.countMustBeInteger = true;
         m.lockedFields = sizeAndFactorLock();
         m.layout.width = 280;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::SixSpecimen, rules::StrengthSource::FromStrengths},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::StrengthRow,
                         .summaryMethodName = "烧结普通砖抗压",
                         .summary = {.grade = fromField(FieldId::ComboBox_sjpz)},

@@ -38,7 +38,8 @@ const MethodDescriptor& gnrlDescriptor() {
         m.shParam.grade = GradeAssignment::None;
         m.testSet = TestSetLayout{.grade = GradeRow::None, .ageRow = false, .loadSpeed = LoadSpeedRow::None};
         m.layout.width = 272;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::PlainMean, rules::StrengthSource::FromForceText},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "通用试验",
                         .summary = {.grade = fixedText(""), .age = fixedText("1")}};

@@ -48,7 +48,8 @@ const MethodDescriptor& pasteflexDescriptor() {
                                 .size = SizeAssignment::Size1};
         m.testSet = TestSetLayout{.grade = GradeRow::VarietyAndGrade, .spanRow = true};
         m.layout = PanelLayout{.width = 290};
-        m.evaluation = {.forceFactor = 1000, // forces are recorded in N
+        m.evaluation = {.rule = {rules::RuleFamily::Iterative10, rules::StrengthSource::FromStrengths},
+                        .forceFactor = 1000, // forces are recorded in N
                         .secondValue = SecondValueSource::StrengthRow,
                         .summaryMethodName = "水泥净浆抗折",
                         .summary = {.variety = fromField(FieldId::ComboBox_sjpz),

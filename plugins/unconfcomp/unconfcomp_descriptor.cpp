@@ -40,7 +40,8 @@ const MethodDescriptor& unconfcompDescriptor() {
         m.grade = GradeRule::TwoDecimalsForTwoMpa;
         m.lockedFields = sizeAndFactorLock();
         m.layout.width = 272;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::PlainMean, rules::StrengthSource::FromForceText},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "无侧限抗压",
                         .summary = {.speed = fromField(FieldId::speed), .spanColumn = false}};

@@ -44,7 +44,8 @@ const MethodDescriptor& wallcompDescriptor() {
         m.lockedFields = sizeAndFactorLock();
         m.testSet.grade = GradeRow::FixedBlank;
         m.layout.width = 280;
-        m.evaluation = {.forceFactor = 1,
+        m.evaluation = {.rule = {rules::RuleFamily::PlainMean, rules::StrengthSource::FromForceText},
+                        .forceFactor = 1,
                         .secondValue = SecondValueSource::ForceByDivisor,
                         .summaryMethodName = "砌墙砖抗压",
                         .summary = {},

@@ -1,6 +1,6 @@
 #include "platform/ini_document.h"
 #include "platform/platform_error.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/program_folder.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

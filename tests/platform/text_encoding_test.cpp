@@ -1,6 +1,6 @@
 #include "platform/platform_error.h"
 #include "platform/text_encoding.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ while IFS= read -r -d '' file; do
         echo "$hits"
         failed=1
     fi
-done < <(find "$root/plugin" "$root/plugins" "$root/platform/ui" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) -print0)
+done < <(find "$root/plugin" "$root/plugins" "$root/plugin_interface" "$root/platform/ui" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) -print0)
 
 if [ "$failed" -ne 0 ]; then
     exit 1

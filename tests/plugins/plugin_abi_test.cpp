@@ -3,14 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const kPlugins[] = {"cmodulus",   "firedflex", "wallflex", "conccomp",  "concflex",
                                 "firedcomp",  "pasteflex", "mortcomp", "pastecomp", "wallcomp",
                                 "unconfcomp", "gnrl",      "aerblock"};
+
+// Every plug-in the build makes: the folders under plugins/.
+std::vector<std::string> builtPlugins() {
+    std::vector<std::string> names;
+    std::istringstream list(VAMO_PLUGIN_NAMES);
+    for (std::string name; std::getline(list, name, ',');) {
+        names.push_back(name);
+    }
+    return names;
+}
 
 const char* const kEveryPluginExports[] = {"ModalShow",       "Modalclose",     "set_sh_param",
                                            "dll_test_getsp",  "dll_test_start", "dll_test_stop",
@@ -20,7 +33,14 @@ std::filesystem::path pluginPath(const std::string& name) {
     return std::filesystem::path(VAMO_STATION_DIR) / "dll" / (name + ".so");
 }
 
-class PluginLibrary : public ::testing::TestWithParam<const char*> {};
+TEST(PluginFolders, HoldEveryTestMethod) {
+    const std::vector<std::string> built = builtPlugins();
+    for (const char* name : kPlugins) {
+        EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
+    }
+}
+
+class PluginLibrary : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PluginLibrary, ExportsThePluginInterface) {
     const std::string name = GetParam();
@@ -44,6 +64,6 @@ TEST_P(PluginLibrary, KeepsItsInsideHidden) {
     EXPECT_EQ(library->symbol("_ZN4vamo8platform13programFolderEv"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPlugins, PluginLibrary, ::testing::ValuesIn(kPlugins));
+INSTANTIATE_TEST_SUITE_P(AllPlugins, PluginLibrary, ::testing::ValuesIn(builtPlugins()));
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real plug-in libraries called through their exports, as the host calls them, on Qt's offscreen
 // platform with a station folder of the test's own.
 #include "platform/dynamic_library.h"
+#include "plugin_interface/exports.h"
 #include "storage/database.h"
 #include "storage/query.h"
 #include "tests/plugins/tvamo_main.h"
@@ -31,22 +32,19 @@
 
 // The host's export: the plug-in hands the strength divisor to it.
 std::vector<float> receivedDivisors;
-extern "C" __attribute__((visibility("default"))) const char16_t* fget_s(const float* divisor) {
+extern "C" const char16_t* fget_s(const float* divisor) {
     receivedDivisors.push_back(*divisor);
     return u"";
 }
 
 namespace {
 
-using ModalShowFunction = void(void*);
-using ModalcloseFunction = void();
-using ShParamFunction = std::int32_t(const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                     const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                     const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                                     const char16_t*, const char16_t*, const char16_t*);
-using SpeedFunction = float(std::int32_t);
-using StartFunction = float(std::int32_t, const char16_t*);
-using StopFunction = void(std::int32_t);
+using ModalShowFunction = decltype(::ModalShow);
+using ModalcloseFunction = decltype(::Modalclose);
+using ShParamFunction = decltype(::set_sh_param);
+using SpeedFunction = decltype(::dll_test_getsp);
+using StartFunction = decltype(::dll_test_start);
+using StopFunction = decltype(::dll_test_stop);
 
 const std::filesystem::path& stationFolder() {
     static const vamo::testing::TempFolder folder;
@@ -353,8 +351,8 @@ TEST_F(PluginExports, SetShParamFillsThePanel) {
 TEST_F(PluginExports, TheModulusGivesItsFixedLoads) {
     load("cmodulus");
     modalShow();
-    EXPECT_FLOAT_EQ(call<SpeedFunction>("dll_test_getgd", 0), 50.0f);
-    EXPECT_FLOAT_EQ(call<SpeedFunction>("dll_test_getdd", 0), 20.0f);
+    EXPECT_FLOAT_EQ(call<decltype(::dll_test_getgd)>("dll_test_getgd", 0), 50.0f);
+    EXPECT_FLOAT_EQ(call<decltype(::dll_test_getdd)>("dll_test_getdd", 0), 20.0f);
     EXPECT_EQ(control<QComboBox>("ComboBox_sjks")->lineEdit()->maxLength(), 3);
     EXPECT_EQ(control<QTableWidget>("StringGrid1")->item(0, 1)->text(), "弹性模量(MPa)");
 }

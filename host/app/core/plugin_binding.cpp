@@ -1,25 +1,18 @@
 #include "host/app/core/plugin_binding.h"
 
 #include "platform/text_encoding.h"
+#include "plugin_interface/exports.h"
 
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 namespace vamo::host {
 
 namespace {
 
 constexpr std::string_view unavailableText = "功能无效";
-
-using ModalShowFunction = void(void*);
-using ModalcloseFunction = void();
-using SpeedFunction = float(std::int32_t);
-using StartFunction = float(std::int32_t, const char16_t*);
-using StopFunction = void(std::int32_t);
-using EndOneFunction = std::int32_t(std::int32_t, float, float, float, float, const char16_t*,
-                                    const char16_t*);
-using EndAllFunction = void(std::int32_t);
 
 } // namespace
 
@@ -63,7 +56,7 @@ void PluginBinding::reportUnavailable() {
     dialogs_.message(unavailableText, unavailableText);
 }
 
-void* PluginBinding::resolve(const char* name) {
+void* PluginBinding::resolveAddress(const char* name) {
     void* address = library_ ? library_->symbol(name) : nullptr;
     if (address == nullptr) {
         reportUnavailable();
@@ -77,7 +70,7 @@ void PluginBinding::unload(bool callModalclose) {
     }
     refuseWhileBusy("unload the plug-in");
     if (callModalclose) {
-        if (auto* modalclose = library_->function<ModalcloseFunction>("Modalclose")) {
+        if (auto* modalclose = library_->function<decltype(::Modalclose)>("Modalclose")) {
             const ExportCall running(*this, "Modalclose");
             modalclose();
         }
@@ -93,9 +86,9 @@ bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
     refuseWhileBusy("bind a plug-in");
     unload(true);
     library_ = platform::DynamicLibrary::load(dllFolder_ / (pluginName + platform::librarySuffix()));
-    ModalShowFunction* modalShow = nullptr;
+    decltype(&::ModalShow) modalShow = nullptr;
     if (library_) {
-        modalShow = library_->function<ModalShowFunction>("ModalShow");
+        modalShow = library_->function<decltype(::ModalShow)>("ModalShow");
     } else {
         reportUnavailable();
     }
@@ -119,55 +112,49 @@ void PluginBinding::closeAndUnload() {
     unload(true);
 }
 
-std::optional<float> PluginBinding::speed() {
-    auto* getsp = reinterpret_cast<SpeedFunction*>(resolve("dll_test_getsp"));
-    if (getsp == nullptr) {
-        return std::nullopt;
+// Calls the export of that name, typed by its declaration in exports.h, so the name is written once.
+#define VAMO_CALL_EXPORT(name, ...) callExport<decltype(::name)>(#name, __VA_ARGS__)
+
+template <typename Export, typename... Arguments>
+auto PluginBinding::callExport(const char* name, Arguments... arguments) {
+    using Result = std::invoke_result_t<Export*, Arguments...>;
+    auto* function = resolve<Export>(name);
+    if constexpr (std::is_void_v<Result>) {
+        if (function == nullptr) {
+            return false;
+        }
+        const ExportCall running(*this, name);
+        function(arguments...);
+        return true;
+    } else {
+        if (function == nullptr) {
+            return std::optional<Result>();
+        }
+        const ExportCall running(*this, name);
+        return std::optional<Result>(function(arguments...));
     }
-    const ExportCall running(*this, "dll_test_getsp");
-    return getsp(0);
+}
+
+std::optional<float> PluginBinding::speed() {
+    return VAMO_CALL_EXPORT(dll_test_getsp, 0);
 }
 
 std::optional<float> PluginBinding::start(std::string_view tester) {
-    auto* startExport = reinterpret_cast<StartFunction*>(resolve("dll_test_start"));
-    if (startExport == nullptr) {
-        return std::nullopt;
-    }
     const std::u16string name = platform::utf8ToUtf16(tester);
-    const ExportCall running(*this, "dll_test_start");
-    return startExport(0, name.c_str());
+    return VAMO_CALL_EXPORT(dll_test_start, 0, name.c_str());
 }
 
 bool PluginBinding::stop() {
-    auto* stopExport = reinterpret_cast<StopFunction*>(resolve("dll_test_stop"));
-    if (stopExport == nullptr) {
-        return false;
-    }
-    const ExportCall running(*this, "dll_test_stop");
-    stopExport(0);
-    return true;
+    return VAMO_CALL_EXPORT(dll_test_stop, 0);
 }
 
 std::optional<int> PluginBinding::endOne(int uploadFlag, float peakForce) {
-    auto* endOneExport = reinterpret_cast<EndOneFunction*>(resolve("dll_test_endone"));
-    if (endOneExport == nullptr) {
-        return std::nullopt;
-    }
-    const ExportCall running(*this, "dll_test_endone");
-    return endOneExport(uploadFlag, peakForce, testTime, lowerYieldConstant(), gaugeConstant, curveFileName,
-                        curveTableName);
+    return VAMO_CALL_EXPORT(dll_test_endone, uploadFlag, peakForce, testTime, lowerYieldConstant(),
+                            gaugeConstant, curveFileName, curveTableName);
 }
 
 bool PluginBinding::endAll(int uploadFlag) {
-    auto* endAllExport = reinterpret_cast<EndAllFunction*>(resolve("dll_test_endall"));
-    if (endAllExport == nullptr) {
-        return false;
-    }
-    {
-        const ExportCall running(*this, "dll_test_endall");
-        endAllExport(uploadFlag);
-    }
-    return true;
+    return VAMO_CALL_EXPORT(dll_test_endall, uploadFlag);
 }
 
 void PluginBinding::rebind() {

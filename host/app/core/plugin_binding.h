@@ -67,8 +67,18 @@ public:
     static constexpr const char16_t* curveTableName = u"temp";
 
 private:
-    // The export `name`, or null after showing "功能无效".
-    void* resolve(const char* name);
+    // The export `name` as a pointer to `Export`, its function type declared in plugin_interface/exports.h
+    // (decltype(::dll_test_start), ...); null after showing "功能无效".
+    template <typename Export>
+    Export* resolve(const char* name) {
+        return reinterpret_cast<Export*>(resolveAddress(name));
+    }
+    // Resolves the export `name` of type Export (from the one declaration of the interface) and calls it
+    // as the running export: its result, or no value after "功能无效" (for an export without a result,
+    // whether it was called).
+    template <typename Export, typename... Arguments>
+    auto callExport(const char* name, Arguments... arguments);
+    void* resolveAddress(const char* name);
     void unload(bool callModalclose);
     void refuseWhileBusy(const char* what) const;
     // Marks an export as running for its call; refuses one called while another runs.

@@ -1,5 +1,7 @@
 // A stand-in test-method plug-in for the host's window tests: it exports what the host calls, shows a
 // small panel, answers with fixed values and appends every call to <program folder>/plugin-calls.log.
+#include "plugin_interface/exports.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -23,9 +25,7 @@ QPointer<QWidget> panel;
 
 } // namespace
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
-
-EXPORT void ModalShow(void* parent) {
+void ModalShow(void* parent) {
     logCall("ModalShow");
     if (panel == nullptr) {
         panel = new QLabel(QStringLiteral("fake panel"), static_cast<QWidget*>(parent));
@@ -34,32 +34,32 @@ EXPORT void ModalShow(void* parent) {
     panel->show();
 }
 
-EXPORT void Modalclose() {
+void Modalclose() {
     logCall("Modalclose");
     delete panel;
     panel = nullptr;
 }
 
-EXPORT float dll_test_getsp(std::int32_t) {
+float dll_test_getsp(std::int32_t) {
     logCall("dll_test_getsp");
     return 11.2549f;
 }
 
-EXPORT float dll_test_start(std::int32_t, const char16_t*) {
+float dll_test_start(std::int32_t, const char16_t*) {
     logCall("dll_test_start");
     return 11.25f;
 }
 
-EXPORT void dll_test_stop(std::int32_t) {
+void dll_test_stop(std::int32_t) {
     logCall("dll_test_stop");
 }
 
-EXPORT std::int32_t dll_test_endone(std::int32_t upload, float peak, float, float, float, const char16_t*,
-                                    const char16_t*) {
+std::int32_t dll_test_endone(std::int32_t upload, float peak, float, float, float, const char16_t*,
+                             const char16_t*) {
     logCall("dll_test_endone " + std::to_string(upload) + " " + std::to_string(peak));
     return 0;
 }
 
-EXPORT void dll_test_endall(std::int32_t upload) {
+void dll_test_endall(std::int32_t upload) {
     logCall("dll_test_endall " + std::to_string(upload));
 }

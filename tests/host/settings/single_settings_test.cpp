@@ -1,7 +1,7 @@
 #include "host/settings/single_settings.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

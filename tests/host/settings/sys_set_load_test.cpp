@@ -1,6 +1,6 @@
 #include "host/settings/sys_set_file.h"
 #include "platform/platform_error.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 #include "plugin/evaluation/evaluation_rules.h"
-#include "plugin/evaluation/plugin_rules.h"
+#include "plugins/all_descriptors.h"
 #include "tests/plugin/evaluation/group_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace vamo::rules {
@@ -43,7 +44,7 @@ const PluginCase kPluginCases[] = {
 class PluginRules : public ::testing::TestWithParam<PluginCase> {};
 
 TEST_P(PluginRules, MapsThePluginToItsRule) {
-    EXPECT_EQ(ruleForPlugin(GetParam().plugin), GetParam().rule);
+    EXPECT_EQ(plugins::descriptorNamed(GetParam().plugin).evaluation.rule, GetParam().rule);
 }
 
 // A group ended after two specimens: every rule takes the plain mean of the two.
@@ -62,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(AllPlugins, PluginRules, ::testing::ValuesIn(kPluginCas
                          [](const auto& testInfo) { return std::string(testInfo.param.plugin); });
 
 TEST(PluginRuleTable, HoldsEachPluginOnce) {
-    EXPECT_EQ(pluginRules().size(), std::size(kPluginCases));
+    EXPECT_EQ(plugins::allDescriptors().size(), std::size(kPluginCases));
 }
 
 TEST(PluginRuleTable, UnknownPluginIsAnError) {
-    EXPECT_THROW(ruleForPlugin("conccomp2"), RuleInputError);
-    EXPECT_THROW(ruleForPlugin(""), RuleInputError);
+    EXPECT_THROW(plugins::descriptorNamed("conccomp2"), std::out_of_range);
+    EXPECT_THROW(plugins::descriptorNamed(""), std::out_of_range);
 }
 
 TEST(RuleInput, CountOrDecimalsOutOfRangeAreErrors) {

@@ -5,6 +5,9 @@
 
 #include <ostream>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace vamo::plugin {
 namespace {
@@ -98,6 +101,23 @@ TEST(FieldTables, SpellTheCementVarietiesWithAMiddleDot) {
                                         "F",
                                         "P \xC2\xB7"
                                         "C"}));
+}
+
+// The generated list holds the descriptor of every folder under plugins/ (VAMO_PLUGIN_NAMES, in folder
+// order), each named after its folder: the plug-in library, its settings section and the host's table all
+// go by that name.
+TEST(DescriptorList, HoldsTheDescriptorOfEveryPluginFolderUnderItsName) {
+    std::vector<std::string> folders;
+    std::istringstream list(VAMO_PLUGIN_NAMES);
+    for (std::string name; std::getline(list, name, ',');) {
+        folders.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const MethodDescriptor* method : plugins::allDescriptors()) {
+        names.push_back(method->name);
+    }
+    EXPECT_EQ(names, folders);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name twice";
 }
 
 TEST(FieldTables, EveryStoredFieldIsInTheSaveOrderUnlessReadOnly) {

@@ -3,6 +3,7 @@
 #include "plugin/frame/export_guard.h"
 #include "plugin/frame/plugin_error.h"
 #include "plugins/all_descriptors.h"
+#include "plugins/cmodulus/cmodulus_panel.h"
 #include "storage/database.h"
 #include "tests/plugin/frame/station_fixture.h"
 
@@ -295,10 +296,10 @@ TEST(Exports, ReuseThePanelUntilModalclose) {
 TEST(Exports, OfTheModulusGiveTheFixedLoads) {
     test::ModuleHarness harness(descriptorNamed("cmodulus"));
     PanelModel& panel = harness.showPanel();
-    EXPECT_FLOAT_EQ(harness.module.dll_test_getgd(), 50.0f);
-    EXPECT_FLOAT_EQ(harness.module.dll_test_getdd(), 20.0f);
+    EXPECT_FLOAT_EQ(plugins::cmodulus::highFixedLoad(panel), 50.0f);
+    EXPECT_FLOAT_EQ(plugins::cmodulus::lowFixedLoad(panel), 20.0f);
     panel.setText(FieldId::gdzh, "62.5");
-    EXPECT_FLOAT_EQ(harness.module.dll_test_getgd(), 62.5f);
+    EXPECT_FLOAT_EQ(plugins::cmodulus::highFixedLoad(panel), 62.5f);
 }
 
 } // namespace

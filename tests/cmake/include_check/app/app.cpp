@@ -1,0 +1,11 @@
+#include "app_only.h"
+#include "base/base.h"
+#include "hidden/hidden.h"
+#include "middle/middle.h"
+#include "unlinked/unlinked.h"
+
+#include <string>
+
+int main() {
+    return middle() + base();
+}

@@ -1,0 +1,5 @@
+#include "hidden/hidden.h"
+
+int hidden() {
+    return 1;
+}

@@ -1,0 +1,7 @@
+#include "middle/middle.h"
+
+#include "hidden/hidden.h"
+
+int middle() {
+    return base() + hidden();
+}

@@ -1,0 +1,5 @@
+#include "unlinked/unlinked.h"
+
+int unlinked() {
+    return 1;
+}
