@@ -1,5 +1,7 @@
 #include "host/app/load_chart.h"
 
+#include "platform/ui/qt_text.h"
+
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
@@ -93,7 +95,7 @@ void LoadChart::scheduleRefresh() {
 void LoadChart::refresh() {
     refreshTimer_.stop();
     if (pendingAxes_) {
-        forceAxis_->setTitleText(QString::fromStdString(pendingAxes_->forceTitle));
+        forceAxis_->setTitleText(platform::qt(pendingAxes_->forceTitle));
         applyScale(timeAxis_, pendingAxes_->time);
         applyScale(forceAxis_, pendingAxes_->force);
         pendingAxes_.reset();
@@ -146,7 +148,7 @@ void LoadChart::addPeakMark(double seconds, double force, std::string_view label
     refresh();
     // One mark per finished specimen (the series is cleared at each start), so the series' label format
     // carries the mark's text.
-    series2_->setPointLabelsFormat(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    series2_->setPointLabelsFormat(platform::qt(label));
     series2_->append(seconds, force);
 }
 

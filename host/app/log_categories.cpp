@@ -1,6 +1,7 @@
 #include "host/app/log_categories.h"
 
 #include "platform/log.h"
+#include "platform/ui/qt_text.h"
 
 Q_LOGGING_CATEGORY(vamoSerial, "vamo.serial", QtInfoMsg)
 Q_LOGGING_CATEGORY(vamoRun, "vamo.run", QtInfoMsg)
@@ -36,7 +37,7 @@ const QLoggingCategory& categoryOf(LogArea area) {
 void installQtLogSink() {
     setLogSink([](LogArea area, LogLevel level, std::string_view message) {
         const QLoggingCategory& category = categoryOf(area);
-        const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        const QString text = qt(message);
         switch (level) {
         case LogLevel::Debug:
             qCDebug(category).noquote() << text;

@@ -1,6 +1,7 @@
 #include "host/records/ui/login_dialog.h"
 
 #include "host/app/core/station_texts.h"
+#include "platform/ui/qt_text.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -12,11 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-} // namespace
+using vamo::platform::qt;
 
 Tpassword::Tpassword(vamo::records::Login& login, vamo::records::LoginState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),

@@ -1,12 +1,12 @@
 #include "host/records/ui/tprint_all_form.h"
 
-#include "platform/ui/qt_text.h"
 #include "host/records/browser/browser_texts.h"
 #include "host/records/browser/group_view.h"
 #include "host/records/browser/xlsx_export.h"
 #include "host/records/record_methods.h"
 #include "host/records/ui/record_list_model.h"
 #include "host/records/ui/tform_view.h"
+#include "platform/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>

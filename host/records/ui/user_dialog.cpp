@@ -1,5 +1,7 @@
 #include "host/records/ui/user_dialog.h"
 
+#include "platform/ui/qt_text.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,11 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-} // namespace
+using vamo::platform::qt;
 
 Tuser_set::Tuser_set(vamo::records::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
