@@ -23,39 +23,9 @@ artifacts=$3
 scenario=$4
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.3
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED ($scenario): $*" >&2
-    import -window root "$artifacts/operator_${scenario}_failed.png" 2>/dev/null || true
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        tail -n 20 "$log" >&2 || true
-    done
-    exit 1
-}
-
-station=$work/station
+source "$(dirname "$0")/station_script.sh"
 map=$work/widgets.txt
-cp -a "$station_source/." "$station"
-rm -f "$station/sys_set.ini" "$station/db/sys_set.mdb" "$station/db/temp_mdb.mdb"
-rm -rf "$station/output" "$station/shangchuan" "$station/dev"
-mkdir -p "$station/output" "$station/shangchuan" "$station/dev" "$work/run"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run
-unset QT_QPA_PLATFORM
+fresh_station "$station_source"
 
 # --- the controls and windows of the station
 
@@ -79,22 +49,6 @@ wait_text() {
         sleep 0.2
     done
     fail "$1 shows '$(control_text "$1")' instead of '$3'"
-}
-# The visible window named exactly $1 (a regular expression), or nothing.
-window_named() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
-}
-wait_window() {
-    local id
-    for _ in $(seq 1 $(($2 * 10))); do
-        id=$(window_named "$1")
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
 }
 # Answers the box named $1 with key $2 (Return takes the default button, Escape closes).
 answer() {
@@ -134,15 +88,6 @@ choose_method() {
     sleep 0.3
 }
 
-start_loadsim() {
-    "$loadsim" --link "$station/dev/com1" --noise 0 --seed 1 "$@" > "$work/loadsim.out" 2> "$work/loadsim.log" &
-    pids+=($!)
-    for _ in $(seq 1 50); do
-        grep -q "ready" "$work/loadsim.out" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "loadsim did not get ready"
-}
 
 start_station() {
     VAMODESK_WIDGET_MAP=$map "$@" "$station/vamodesk" > "$work/host.log" 2>&1 &
@@ -174,7 +119,7 @@ group_value() {
 # --- scenarios
 
 scenario_methods() {
-    start_loadsim --breaks 30 --start-delay 3600
+    start_loadsim --noise 0 --seed 1 --breaks 30 --start-delay 3600
     start_station env VAMODESK_POISON_UNLOADED_PLUGINS=1
     wait_main_window
     local delivered=(0 1 4 6 7 8 10 11 12 13 14 15)
@@ -207,7 +152,7 @@ scenario_methods() {
 
 scenario_wait() {
     printf '[基本参数]\n运行等待时间=3\n' > "$station/sys_set.ini"
-    start_loadsim --breaks 40 --rate 10 --hold 1 --pause 3600 --start-delay 25
+    start_loadsim --noise 0 --seed 1 --breaks 40 --rate 10 --hold 1 --pause 3600 --start-delay 25
     start_station
     wait_main_window
     sleep 1
@@ -230,7 +175,7 @@ scenario_wait() {
 }
 
 scenario_box() {
-    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 3 --repeat
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 3 --repeat
     start_station
     wait_main_window
     local box
@@ -264,7 +209,7 @@ scenario_startup() {
     pids+=($!)
     sleep 1
     printf '[系统参数1]\n数据上传=1\n' > "$station/sys_set.ini"
-    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2 --repeat
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2 --repeat
     start_station
     # The upload program is missing: its message box has no caption (the window manager shows the
     # program's name). The window is already up behind it.
@@ -301,7 +246,7 @@ scenario_startup() {
 }
 
 scenario_records() {
-    start_loadsim --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2
     start_station
     wait_main_window
     wait_window "组号\+1" 60 > /dev/null || fail "the finished group showed no 组号+1 box"

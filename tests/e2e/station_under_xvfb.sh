@@ -13,82 +13,20 @@ loadsim=$2
 artifacts=$3
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    sleep 0.3
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        tail -n 20 "$log" >&2 || true
-    done
-    exit 1
-}
-
-# Waits up to $2 seconds for a window whose name matches $1; prints its id.
-wait_window_named() {
-    local id
-    for _ in $(seq 1 $(($2 * 10))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits up to $2 seconds for a visible window of process $1; prints its id.
-wait_window_of() {
-    local id
-    for _ in $(seq 1 $(($2 * 10))); do
-        id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+scenario=station_under_xvfb
+source "$(dirname "$0")/station_script.sh"
 
 shared_text() {
     tr -d '\000' < "/dev/shm/$1" 2>/dev/null || true
 }
 
-station=$work/station
-cp -a "$station_source/." "$station"
-rm -f "$station/sys_set.ini" "$station/db/sys_set.mdb" "$station/db/temp_mdb.mdb"
-rm -rf "$station/output" "$station/shangchuan" "$station/dev"
-mkdir -p "$station/output" "$station/shangchuan" "$station/dev" "$work/run"
-export XDG_RUNTIME_DIR=$work/run
-unset QT_QPA_PLATFORM
-
-"$loadsim" --link "$station/dev/com1" --breaks 40 --rate 4 --pause 1 --noise 0 --seed 1 --garbage 0.2 \
-    --log-polls "$work/polls.txt" > "$work/loadsim.out" 2> "$work/loadsim.log" &
-pids+=($!)
-for _ in $(seq 1 50); do
-    grep -q "ready" "$work/loadsim.out" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q "ready" "$work/loadsim.out" || fail "loadsim did not get ready"
+fresh_station "$station_source"
+start_loadsim --breaks 40 --rate 4 --pause 1 --noise 0 --seed 1 --garbage 0.2 --log-polls "$work/polls.txt"
 
 "$station/vamodesk" > "$work/host1.log" 2>&1 &
 host1=$!
 pids+=($host1)
-login=$(wait_window_named "登录" 15) || fail "no login dialog"
+login=$(wait_window "登录" 15) || fail "no login dialog"
 xdotool windowfocus --sync "$login"
 xdotool type --delay 30 583
 xdotool key Return
@@ -107,7 +45,7 @@ for _ in $(seq 1 30); do
     fi
     sleep 0.3
 done
-main=$(wait_window_named "压力机试验系统" 10) || fail "no main window after the login"
+main=$(wait_window "压力机试验系统.*" 10) || fail "no main window after the login"
 
 sleep 3
 polls=$(head -n 10 "$work/polls.txt" | tr '\n' ',')
@@ -168,7 +106,7 @@ grep "vamo.serial" "$work/host1.log" | tail -n 2
 "$station/vamodesk" > "$work/host3.log" 2>&1 &
 host3=$!
 pids+=($host3)
-wait_window_named "登录" 15 > /dev/null || fail "no login dialog for the third start"
+wait_window "登录" 15 > /dev/null || fail "no login dialog for the third start"
 kill -KILL "$host3"
 sleep 0.3
 "$station/vamodesk" > "$work/host4.log" 2>&1 &

@@ -20,7 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::runtime_error failure(const std::string& what) {
+} // namespace
+
+std::runtime_error systemFailure(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
@@ -29,13 +31,11 @@ int remainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-} // namespace
-
 ToolProcess::ToolProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& stderrFile) {
     int stdoutPipe[2];
     if (::pipe(stdoutPipe) != 0) {
-        throw failure("cannot create a pipe");
+        throw systemFailure("cannot create a pipe");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -60,7 +60,7 @@ ToolProcess::ToolProcess(const std::filesystem::path& program, const std::vector
     if (error != 0) {
         ::close(stdoutFd_);
         errno = error;
-        throw failure("cannot start " + program.string());
+        throw systemFailure("cannot start " + program.string());
     }
 }
 

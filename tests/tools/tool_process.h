@@ -5,11 +5,17 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace vamo::tools::test {
+
+// A failed system call: `what` with the text of errno.
+std::runtime_error systemFailure(const std::string& what);
+// What is left of the time until `deadline`, in whole milliseconds for poll() (0 when it has passed).
+int remainingMs(std::chrono::steady_clock::time_point deadline);
 
 // The program running with the given arguments; standard output on a pipe, standard error into a
 // file. Killed on destruction if still running.

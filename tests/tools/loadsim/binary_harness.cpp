@@ -21,15 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::runtime_error failure(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -61,15 +52,15 @@ FinishedRun runLoadsim(const std::vector<std::string>& arguments, const vamo::te
 HostLine::HostLine(const std::filesystem::path& path)
     : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
     if (fd_ < 0) {
-        throw failure("cannot open " + path.string());
+        throw tools::test::systemFailure("cannot open " + path.string());
     }
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0) {
-        throw failure("cannot read the settings of " + path.string());
+        throw tools::test::systemFailure("cannot read the settings of " + path.string());
     }
     ::cfmakeraw(&settings);
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
-        throw failure("cannot make " + path.string() + " raw");
+        throw tools::test::systemFailure("cannot make " + path.string() + " raw");
     }
 }
 
@@ -80,7 +71,7 @@ HostLine::~HostLine() {
 void HostLine::sendPoll(std::uint8_t type) {
     const std::uint8_t poll[] = {0xA5, 0x00, 0x00, 0x00, type, 0x04, 0x00, 0x00, 0x00, 0x00, 0x5A};
     if (::write(fd_, poll, sizeof poll) != static_cast<ssize_t>(sizeof poll)) {
-        throw failure("cannot write a poll");
+        throw tools::test::systemFailure("cannot write a poll");
     }
 }
 
@@ -102,7 +93,7 @@ std::optional<Measurement> HostLine::nextMeasurement(std::chrono::milliseconds t
             return measurement;
         }
         pollfd watched{fd_, POLLIN, 0};
-        if (::poll(&watched, 1, remainingMs(deadline)) <= 0) {
+        if (::poll(&watched, 1, tools::test::remainingMs(deadline)) <= 0) {
             return std::nullopt;
         }
         std::uint8_t bytes[64];
