@@ -81,22 +81,32 @@ Database::~Database() = default;
 Database::Database(Database&& other) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept = default;
 
-Database Database::open(const std::string& path, const std::optional<std::string>& password) {
+Database Database::openExisting(const std::string& path, const std::optional<std::string>& password,
+                                int openFlags) {
     const auto file = fileSystemPath(path);
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) {
         throw DatabaseError("cannot open database '" + path + "': file not found");
     }
-    if (!std::filesystem::is_regular_file(file, error)) {
+    if (!std::filesystem::is_regular_file(status)) {
         throw DatabaseError("cannot open database '" + path + "': not a file");
     }
     // SQLite would take an empty file for an empty database; a database file always has a header.
     if (std::filesystem::file_size(file, error) == 0) {
         throw DatabaseError("cannot open database '" + path + "': file is not a database");
     }
-    auto connection = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
+    auto connection = std::make_unique<Connection>(path, openFlags);
     checkPassword(*connection, nonEmpty(password));
     return Database(std::move(connection));
+}
+
+Database Database::open(const std::string& path, const std::optional<std::string>& password) {
+    return openExisting(path, password, SQLITE_OPEN_READWRITE);
+}
+
+Database Database::openForReading(const std::string& path, const std::optional<std::string>& password) {
+    return openExisting(path, password, SQLITE_OPEN_READONLY);
 }
 
 Database Database::create(const std::string& path, const std::optional<std::string>& password) {
