@@ -29,7 +29,7 @@ Connection::Connection(std::string path, int openFlags, std::string_view purpose
         throw DatabaseError("cannot " + std::string(purpose) + " database '" + path_ + "': " + reason);
     }
     try {
-        configure(purpose, (openFlags & SQLITE_OPEN_READONLY) != 0);
+        configure(purpose);
     } catch (...) {
         sqlite3_close(handle_);
         throw;
@@ -40,7 +40,7 @@ Connection::~Connection() {
     sqlite3_close(handle_);
 }
 
-void Connection::configure(std::string_view purpose, bool readOnly) {
+void Connection::configure(std::string_view purpose) {
     sqlite3_extended_result_codes(handle_, 1);
     // Double quotes always name identifiers; the dialect layer has already turned the callers'
     // double-quoted strings into literals.
@@ -54,13 +54,10 @@ void Connection::configure(std::string_view purpose, bool readOnly) {
         throw DatabaseError("cannot " + std::string(purpose) + " database '" + path_
                             + "': " + (notADatabase ? "file is not a database" : sqlite3_errmsg(handle_)));
     }
-    run("PRAGMA foreign_keys=OFF");
-    if (readOnly) {
-        return; // nothing is written through this connection
-    }
     // One file at rest (no WAL), and a write that returns is on disk.
     run("PRAGMA journal_mode=DELETE");
     run("PRAGMA synchronous=FULL");
+    run("PRAGMA foreign_keys=OFF");
 }
 
 void Connection::run(std::string_view sql) {

@@ -38,7 +38,7 @@ public:
     void detachPending() noexcept;
 
 private:
-    void configure(std::string_view purpose, bool readOnly);
+    void configure(std::string_view purpose);
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -81,8 +81,7 @@ Database::~Database() = default;
 Database::Database(Database&& other) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept = default;
 
-Database Database::openExisting(const std::string& path, const std::optional<std::string>& password,
-                                int openFlags) {
+Database Database::open(const std::string& path, const std::optional<std::string>& password) {
     const auto file = fileSystemPath(path);
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -96,17 +95,9 @@ Database Database::openExisting(const std::string& path, const std::optional<std
     if (std::filesystem::file_size(file, error) == 0) {
         throw DatabaseError("cannot open database '" + path + "': file is not a database");
     }
-    auto connection = std::make_unique<Connection>(path, openFlags);
+    auto connection = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
     checkPassword(*connection, nonEmpty(password));
     return Database(std::move(connection));
-}
-
-Database Database::open(const std::string& path, const std::optional<std::string>& password) {
-    return openExisting(path, password, SQLITE_OPEN_READWRITE);
-}
-
-Database Database::openForReading(const std::string& path, const std::optional<std::string>& password) {
-    return openExisting(path, password, SQLITE_OPEN_READONLY);
 }
 
 Database Database::create(const std::string& path, const std::optional<std::string>& password) {

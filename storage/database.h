@@ -32,10 +32,6 @@ public:
     // the file is protected and no password or a wrong one is given. A password for an
     // unprotected file is ignored; an empty password counts as none.
     static Database open(const std::string& path, const std::optional<std::string>& password = std::nullopt);
-    // The same for a reader that never writes (the record browser, reports): the file is opened
-    // read-only, so nothing of it can change and no write settings are applied.
-    static Database openForReading(const std::string& path,
-                                   const std::optional<std::string>& password = std::nullopt);
 
     // Creates an empty database file (header written), protected when a non-empty password is
     // given. The file must not exist yet.
@@ -63,9 +59,6 @@ public:
 
 private:
     explicit Database(std::unique_ptr<Connection> connection);
-    // open and openForReading, with SQLite's open flags.
-    static Database openExisting(const std::string& path, const std::optional<std::string>& password,
-                                 int openFlags);
     Connection& connection() const;
 
     std::unique_ptr<Connection> connection_;

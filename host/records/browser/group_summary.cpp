@@ -16,7 +16,7 @@ const std::string& GroupSummary::value(std::string_view key) const {
 }
 
 GroupSummary readGroupSummary(const std::filesystem::path& path) {
-    auto database = storage::Database::openForReading(path.string());
+    auto database = storage::Database::open(path.string());
     const TestSetValues testSet = readTestSetValues(database);
     GroupSummary summary;
     summary.hasTestSet = testSet.hasTable();

@@ -19,7 +19,7 @@ std::optional<ViewGrid> readGroupView(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;
     }
-    auto database = storage::Database::openForReading(path.string());
+    auto database = storage::Database::open(path.string());
     ViewGrid grid{};
     grid[0] = {" 序号", "", " 力值 (kN)", " 强度 (MPa)"};
     static constexpr std::array<const char*, viewRows - 1> labels{

@@ -34,7 +34,7 @@ Specimens readSpecimens(const std::filesystem::path& outputFolder, const std::st
         return specimens;
     }
     try {
-        auto database = storage::Database::openForReading(path->string());
+        auto database = storage::Database::open(path->string());
         for (const int number : specimenNumbers(database)) {
             if (auto result = readSpecimenResult(database, number)) {
                 specimens.results.emplace_back(number, std::move(*result));
