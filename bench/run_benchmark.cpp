@@ -1,12 +1,14 @@
 // Measures the run's work through the real code paths and prints the figures (asserts nothing):
 //   - the 200 ms tick's work per recorded point over a curve of 50 000 points (a 2.8-hour run at five
-//     points a second): run control, live values, the chart's kept points and one insert into
-//     db/temp_mdb.mdb; and the chart's refresh that shows the kept points, every 400 ms;
+//     points a second): run control, live values, the chart's kept points and the specimen's points in
+//     memory; and the chart's refresh that shows the kept points, every 400 ms;
+//   - the host's completion of that specimen: the curve written to db/temp_mdb.mdb and the chart images;
 //   - the completion of that specimen by the conccomp plug-in's code (curve copy and result rows);
 //   - the evaluation of a group of three such specimens.
 // Usage: run_benchmark [POINTS]   (a temporary station folder is made and removed)
 #include "host/app/core/curve_database.h"
 #include "host/app/core/run_control.h"
+#include "host/app/core/specimen_files.h"
 #include "host/app/load_chart.h"
 #include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/specimen_completion.h"
@@ -41,19 +43,27 @@ struct QuietPlugin : vamo::host::RunPlugin {
     std::optional<int> endOne(int, float) override { return 0; }
     bool endAll(int) override { return true; }
     void rebind() override {}
+    std::optional<bool> specimenStored() override { return true; }
+    std::string libraryName() const override { return "conccomp"; }
+    int generation() const override { return 1; }
     bool busy() const override { return false; }
     void hold() override {}
     void release() override {}
 };
 
 struct QuietPanel : vamo::host::RunPanel {
-    void setStartEnabled(bool) override {}
-    bool startEnabled() const override { return false; }
+    bool start = true;
+    void setStartEnabled(bool enabled) override { start = enabled; }
+    bool startEnabled() const override { return start; }
     void enableStartAfter(std::chrono::milliseconds) override {}
     void enableSecondTimer() override {}
     bool autoStartTicked() const override { return false; }
     void enableAfterSpecimen() override {}
     void setStatus(vamo::host::StatusPanel, std::string_view) override {}
+    void showNotice(std::string_view text) override {
+        std::fprintf(stderr, "notice: %.*s\n", int(text.size()), text.data());
+    }
+    std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override { return {}; }
     void processEvents() override {}
     void sendPoll(const vamo::controller::FrameBytes&) override {}
     void refreshUploadLabel() override {}
@@ -102,9 +112,11 @@ int main(int argc, char** argv) {
     QuietPlugin plugin;
     QuietPanel panel;
     vamo::host::CurveDatabase curve(station / "db");
-    vamo::host::LoadChart chart(station / "shangchuan");
+    vamo::host::LoadChart chart;
     chart.resize(900, 500);
-    vamo::host::RunControl run(live, plugin, curve, chart, panel,
+    vamo::host::PluginQueue queue(plugin, [](std::function<void()> job) { job(); });
+    vamo::host::StationSpecimenFiles files(station);
+    vamo::host::RunControl run({live, plugin, queue, curve, chart, files, panel},
                                [] { return vamo::settings::SysSettings{}; });
     auto now = Clock::time_point{};
     run.start(now);
@@ -130,6 +142,13 @@ int main(int argc, char** argv) {
             refreshMs.push_back(millisecondsSince(refreshStart));
         }
     }
+    // The break: force falls, the next second completes the specimen.
+    live.applyFrame({vamo::controller::FrameType::Force, 0});
+    now += std::chrono::milliseconds(200);
+    (void)run.tick(now);
+    const auto completionStart = Clock::now();
+    (void)run.second(now);
+    const double hostCompletionMs = millisecondsSince(completionStart);
     curve.close();
     {
         auto recorded = vamo::storage::Database::open((station / "db/temp_mdb.mdb").string());
@@ -141,6 +160,8 @@ int main(int argc, char** argv) {
     std::printf("tick per recorded point over %d points: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 "
                 "at most 1 ms, max at most 50 ms)\n",
                 points, percentile(tickMs, 0.5), percentile(tickMs, 0.99), percentile(tickMs, 1.0));
+    std::printf("host completion of that specimen (curve into db/temp_mdb.mdb, chart images): %.1f ms\n",
+                hostCompletionMs);
 
     // The completion of that specimen and the evaluation of a group of three.
     Dialogs dialogs;

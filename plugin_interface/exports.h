@@ -50,6 +50,9 @@ VAMO_C_EXPORT float dll_test_getdd(std::int32_t unused);
 VAMO_C_EXPORT std::int32_t dll_test_endone(std::int32_t uploadFlag, float peakForce, float testTime,
                                            float lowerYield, float gaugeLength, const char16_t* curveFile,
                                            const char16_t* curveTable);
+// Whether the last dll_test_endone stored its specimen in the group record file: 1 or 0. A host treats a
+// plug-in without this export as one whose answered dll_test_endone stored the specimen.
+VAMO_C_EXPORT std::int32_t dll_test_stored(std::int32_t unused);
 // The operator ends the group early: the group is evaluated over the specimens tested so far.
 VAMO_C_EXPORT void dll_test_endall(std::int32_t uploadFlag);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/qt_text.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
@@ -37,9 +38,8 @@ void applyScale(QValueAxis* axis, const AxisScale& scale) {
 
 } // namespace
 
-LoadChart::LoadChart(std::filesystem::path imageFolder, QWidget* parent)
+LoadChart::LoadChart(QWidget* parent)
     : QChartView(parent),
-      imageFolder_(std::move(imageFolder)),
       series1_(new QLineSeries),
       series2_(new QScatterSeries),
       series3_(new QLineSeries),
@@ -165,17 +165,24 @@ void LoadChart::saveAs(const std::filesystem::path& path) {
     }
 }
 
-void LoadChart::saveImages() {
-    // A station without its shangchuan folder gets it here, so that the specimen is still completed.
-    std::filesystem::create_directories(imageFolder_);
-    const auto bitmap = imageFolder_ / "chart_temp.bmp";
-    const auto jpeg = imageFolder_ / "chart_temp.jpg";
-    saveAs(bitmap);
-    // The JPEG is made from the bitmap just written, as the upload program expects both to match.
-    QImage image(QString::fromStdString(bitmap.string()));
-    if (image.isNull() || !image.save(QString::fromStdString(jpeg.string()), "JPG")) {
-        throw std::runtime_error("cannot write the chart image " + jpeg.string());
+ChartImages LoadChart::renderImages() {
+    refresh();
+    const QImage picture = grab().toImage();
+    QByteArray bitmap;
+    QBuffer bitmapBuffer(&bitmap);
+    bitmapBuffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&bitmapBuffer, "BMP")) {
+        throw std::runtime_error("cannot make the chart image chart_temp.bmp");
     }
+    // The JPEG is made from the bitmap, as the upload program expects both to match.
+    QImage fromBitmap;
+    QByteArray jpeg;
+    QBuffer jpegBuffer(&jpeg);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    if (!fromBitmap.loadFromData(bitmap, "BMP") || !fromBitmap.save(&jpegBuffer, "JPG")) {
+        throw std::runtime_error("cannot make the chart image chart_temp.jpg");
+    }
+    return {bitmap.toStdString(), jpeg.toStdString()};
 }
 
 } // namespace vamo::host

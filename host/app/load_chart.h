@@ -24,13 +24,13 @@ namespace vamo::host {
 class LoadChart : public QChartView, public RunChart {
     Q_OBJECT
 public:
-    LoadChart(std::filesystem::path imageFolder, QWidget* parent = nullptr);
+    explicit LoadChart(QWidget* parent = nullptr);
 
     void clearSeries() override;
     void addCurvePoint(double seconds, double force) override;
     void addPeakMark(double seconds, double force, std::string_view label) override;
     void showAxes(const ChartAxes& axes) override;
-    void saveImages() override;
+    ChartImages renderImages() override;
 
     // Writes the chart as an image; the format follows the file name (".bmp", ".jpg").
     void saveAs(const std::filesystem::path& path);
@@ -49,7 +49,6 @@ private:
 
     void scheduleRefresh();
 
-    std::filesystem::path imageFolder_;
     CurveThinning thinning_{shownCurvePoints};
     std::size_t shownCount_ = 0; // points of thinning_.shown() already in Series1
     bool replaceCurve_ = false; // the thinning merged points: Series1 is replaced as a whole

@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
@@ -62,20 +64,18 @@ Tvamo_main::Tvamo_main(Environment environment)
       receive_([this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
       serial_([this](const std::uint8_t* bytes, std::size_t count) { deliver(bytes, count); }),
       binding_(env_.programFolder / "dll", env_.dialogs),
-      curve_(env_.programFolder / "db") {
+      // Jobs that waited go on from the event loop, not from inside the caller of the last one.
+      queue_(binding_, [this](std::function<void()> job) { QTimer::singleShot(0, this, std::move(job)); }),
+      curve_(env_.programFolder / "db"),
+      specimenFiles_(env_.programFolder) {
     setObjectName("vamo_main");
     buildControls();
     runControl_ = std::make_unique<host::RunControl>(
-        live_, binding_, curve_, *chart_, static_cast<host::RunPanel&>(*this),
+        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_,
+                       static_cast<host::RunPanel&>(*this)},
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
-    // Commands that waited for a running export go on from the event loop, not from inside the export's
-    // caller.
-    binding_.setIdleListener([this] {
-        if (!deferred_.empty()) {
-            QTimer::singleShot(0, this, &Tvamo_main::runDeferredCommands);
-        }
-    });
+    binding_.setIdleListener([this] { queue_.pluginFreed(); });
     binding_.setPanelCleanup([this] { freePanelArea(); });
     live_.setListener([this](controller::FrameType) { refreshDisplays(); });
     timer1_.setSingleShot(true);
@@ -109,6 +109,8 @@ bool Tvamo_main::startUp() {
         endProgram();
         return false;
     }
+    // The settings are read before the window shows, so that its status bar is right from the start.
+    handled([&] { run().applySettings(settings::load_sys_set(settingsFile_)); });
     // The window is up before any step that can wait for the operator (port errors, the upload
     // program's message), so that every box of those steps has the station behind it.
     platform::maximizeOnShow(*this);
@@ -121,9 +123,6 @@ bool Tvamo_main::startUp() {
     run().abandonRun();
 
     chooseMethod(0);
-    // Until start-up has run its last step, nothing enters the plug-in by itself: a specimen loaded while
-    // a start-up box is open starts when the box has been answered.
-    const host::PluginHold startingUp(binding_);
 
     if (!openPortAtStartUp()) {
         return false;
@@ -158,7 +157,6 @@ bool Tvamo_main::startUp() {
     }
     run().setSpeedTarget(host::toThreeDecimals(*speed));
 
-    handled([&] { run().applySettings(settings::load_sys_set(settingsFile_)); });
     fitDisplayFonts();
     applyUploadStatus(true);
     applyTitle(true);
@@ -246,6 +244,12 @@ void Tvamo_main::shutdown() {
     regions_.clear();
     std::fesetenv(&startFloatingPoint_);
     timer1_.stop();
+    // A specimen recorded and not yet stored goes with the program only into a kept file.
+    try {
+        run().keepHeldSpecimens("程序退出");
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Run, error.what());
+    }
     serial_.close();
     platform::logInfo(platform::LogArea::Serial, controller::LineReport::totals(receive_.counters()));
     curve_.close();
@@ -349,22 +353,6 @@ void Tvamo_main::onTimer2() {
     }
 }
 
-void Tvamo_main::whenPluginIdle(std::function<void()> command) {
-    if (binding_.busy()) {
-        deferred_.push_back(std::move(command));
-        return;
-    }
-    command();
-}
-
-void Tvamo_main::runDeferredCommands() {
-    while (!deferred_.empty() && !binding_.busy()) {
-        auto command = std::move(deferred_.front());
-        deferred_.pop_front();
-        command();
-    }
-}
-
 void Tvamo_main::freePanelArea() {
     // Whatever the plug-in left in the panel area goes while its code is still loaded, and so do
     // objects it handed to deleteLater.
@@ -375,24 +363,21 @@ void Tvamo_main::freePanelArea() {
 }
 
 void Tvamo_main::onStart() {
-    whenPluginIdle([this] {
-        // A press that waited for the plug-in counts only if 开始 is still there to press.
-        if (startButton_->isEnabled()) {
-            handled([&] { run().start(now()); });
-        }
-    });
+    queue_.submit([this] { handled([&] { run().start(now()); }); });
 }
 
 void Tvamo_main::onStop() {
-    whenPluginIdle([this] { handled([&] { run().stop(); }); });
+    queue_.submit([this] { handled([&] { run().stop(); }); });
 }
 
 void Tvamo_main::onEndGroup() {
-    whenPluginIdle([this] { handled([&] { run().endGroup(); }); });
+    queue_.submit([this] { handled([&] { run().endGroup(); }); });
 }
 
 void Tvamo_main::onPrintReport() {
-    whenPluginIdle([this] {
+    // One job for the browser's whole time: the plug-in is unloaded meanwhile, and specimens broken
+    // under the browser wait for it to close.
+    queue_.submit([this] {
         handled([&] {
             curve_.close();
             // Without Modalclose: the panel goes with its library and its choices are not saved.
@@ -442,18 +427,21 @@ void Tvamo_main::onUserManagement() {
 }
 
 void Tvamo_main::onParameterSettings() {
-    whenPluginIdle([this] {
+    // Only the speed query enters the plug-in; the dialog itself is the host's and holds nothing.
+    queue_.submit([this] {
         handled([&] {
             if (binding_.loaded()) {
                 if (const auto speed = binding_.speed()) {
                     run().setSpeedTarget(host::toThreeDecimals(*speed));
                 }
             }
-            if (env_.forms.parameterSettings()) {
-                run().applySettings(settings::load_sys_set(settingsFile_));
-            }
-            redrawWindow();
         });
+    });
+    handled([&] {
+        if (env_.forms.parameterSettings()) {
+            run().applySettings(settings::load_sys_set(settingsFile_));
+        }
+        redrawWindow();
     });
 }
 
@@ -523,6 +511,28 @@ void Tvamo_main::setStatus(host::StatusPanel panel, std::string_view text) {
     if (panel == host::StatusPanel::System) {
         publishDisplays();
     }
+}
+
+void Tvamo_main::showNotice(std::string_view text) {
+    noticeLabel_->setText(qt(text));
+    noticeLabel_->setToolTip(qt(text));
+}
+
+std::vector<std::pair<std::string, std::string>> Tvamo_main::pluginFieldValues() const {
+    // The plug-in's fields as the operator sees them, by their object names.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const QObject* object : panel1_->findChildren<QObject*>()) {
+        const QString name = object->objectName();
+        if (name.isEmpty()) {
+            continue;
+        }
+        if (const auto* edit = qobject_cast<const QLineEdit*>(object)) {
+            values.emplace_back(utf8(name), utf8(edit->text()));
+        } else if (const auto* box = qobject_cast<const QComboBox*>(object)) {
+            values.emplace_back(utf8(name), utf8(box->currentText()));
+        }
+    }
+    return values;
 }
 
 void Tvamo_main::publishDisplays() {

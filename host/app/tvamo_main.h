@@ -2,7 +2,9 @@
 
 #include "host/app/core/curve_database.h"
 #include "host/app/core/plugin_binding.h"
+#include "host/app/core/plugin_queue.h"
 #include "host/app/core/run_control.h"
+#include "host/app/core/specimen_files.h"
 #include "host/app/host_forms.h"
 #include "host/controller/line_report.h"
 #include "host/controller/live_measurement.h"
@@ -18,7 +20,6 @@
 
 #include <array>
 #include <cfenv>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ private:
     bool autoStartTicked() const override;
     void enableAfterSpecimen() override;
     void setStatus(vamo::host::StatusPanel panel, std::string_view text) override;
+    void showNotice(std::string_view text) override;
+    std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override;
     void processEvents() override;
     void sendPoll(const vamo::controller::FrameBytes& frame) override;
     void refreshUploadLabel() override;
@@ -122,10 +125,6 @@ private:
     void applyRights();
     void redrawWindow();
     void bindTickedMethods();
-    // Runs `command` now, or once the plug-in's running export has returned (timers and nested event
-    // loops must not enter the plug-in twice).
-    void whenPluginIdle(std::function<void()> command);
-    void runDeferredCommands();
     // Frees the plug-in's panel and anything else it left in Panel1 before its library is unloaded.
     void freePanelArea();
     void endProgram();
@@ -157,7 +156,11 @@ private:
     bool pollWriteFailing_ = false;
     vamo::serial::SerialPortAdapter serial_;
     vamo::host::PluginBinding binding_;
+    // Everything that enters the plug-in, one job at a time (timers and nested event loops must not
+    // enter it twice).
+    vamo::host::PluginQueue queue_;
     vamo::host::CurveDatabase curve_;
+    vamo::host::StationSpecimenFiles specimenFiles_;
     vamo::host::LoadChart* chart_ = nullptr;
     std::unique_ptr<vamo::host::RunControl> runControl_;
     QTimer timer1_;
@@ -187,9 +190,9 @@ private:
     QPushButton* stopButton_ = nullptr;
     QCheckBox* autoStart_ = nullptr;
     std::array<QLabel*, 5> statusPanels_{};
+    QLabel* noticeLabel_ = nullptr;
     QMenu* methodMenu_ = nullptr;
     std::vector<QAction*> methodActions_;
-    std::deque<std::function<void()>> deferred_;
     QMenu* systemMenu_ = nullptr;
     QAction* advancedAction_ = nullptr;
     QAction* userAction_ = nullptr;

@@ -60,7 +60,7 @@ void Tvamo_main::buildControls() {
     columns->setContentsMargins(2, 2, 2, 2);
     auto* left = new QVBoxLayout;
     left->addWidget(buildTopStrip());
-    chart_ = new host::LoadChart(env_.programFolder / "shangchuan");
+    chart_ = new host::LoadChart();
     left->addWidget(chart_, 1);
     columns->addLayout(left, 1);
     columns->addWidget(buildRightPanel());
@@ -177,7 +177,7 @@ void Tvamo_main::buildToolBar() {
         action->setObjectName(qt(table[static_cast<std::size_t>(i)].menuItem));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this,
-                [this, i] { whenPluginIdle([this, i] { chooseMethod(i); }); });
+                [this, i] { queue_.submit([this, i] { chooseMethod(i); }); });
         methodActions_.push_back(action);
     }
     // The window definition ticks item 2; start-up chooses method 0, which unticks it.
@@ -246,6 +246,11 @@ void Tvamo_main::buildStatusBar() {
         statusBar()->addWidget(label, last ? 1 : 0);
         statusPanels_[i] = label;
     }
+    // Notices about specimens kept outside the group records, in red until the next one.
+    noticeLabel_ = new QLabel;
+    noticeLabel_->setObjectName(QStringLiteral("SpecimenNotice"));
+    noticeLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    statusBar()->addPermanentWidget(noticeLabel_);
 }
 
 void Tvamo_main::buildMenus() {

@@ -167,6 +167,7 @@ bool writeExchangeRow(plugin::PluginModule& module, storage::Database& groupFile
 std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArguments& arguments,
                               const EvaluationServices& services) {
     auto& record = module.record();
+    module.setSpecimenStored(false);
     record.test_all_time = platform::formatGeneral(arguments.testTime);
     const auto path = module.currentGroupFilePath();
     std::error_code ignored;
@@ -184,6 +185,7 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     auto groupFile = storage::Database::open(path.string());
     const plugin::SpecimenResults results = specimenResults(panel, method, arguments, marker);
     record.curorder = storeSpecimen(groupFile, panel, module.programFolder(), arguments, results);
+    module.setSpecimenStored(true);
 
     // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.
     const plugin::UploadGroup uploadGroup = plugin::uploadGroupOf(panel);

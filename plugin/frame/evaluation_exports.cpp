@@ -1,5 +1,5 @@
-// dll_test_endone and dll_test_endall: the exports of specimen completion and group evaluation. Each body
-// runs inside guardedCall, so no exception crosses the C boundary.
+// dll_test_endone, dll_test_stored and dll_test_endall: the exports of specimen completion and group
+// evaluation. Each body runs inside guardedCall, so no exception crosses the C boundary.
 #include "platform/text_encoding.h"
 #include "plugin/evaluation/specimen_completion.h"
 #include "plugin/frame/export_guard.h"
@@ -38,6 +38,12 @@ std::int32_t dll_test_endone(std::int32_t uploadFlag, float peakForce, float tes
                                                           vamo::platform::utf16ToUtf8(curveTable)};
         return vamo::evaluation::completeSpecimen(plugin.module, arguments, services());
     });
+}
+
+std::int32_t dll_test_stored(std::int32_t /*unused*/) {
+    auto& plugin = loadedPlugin();
+    return guardedCall(plugin.dialogs, std::int32_t{0},
+                       [&] { return std::int32_t{plugin.module.specimenStored() ? 1 : 0}; });
 }
 
 void dll_test_endall(std::int32_t uploadFlag) {

@@ -39,6 +39,9 @@ public:
 
     const MethodDescriptor& method() const { return method_; }
     sh_set_all_m& record() { return record_; }
+    // Whether the last specimen completion stored its specimen in the group file.
+    bool specimenStored() const { return specimenStored_; }
+    void setSpecimenStored(bool stored) { specimenStored_ = stored; }
     platform::Dialogs& dialogs() { return services_.dialogs; }
     HostEdges& hostEdges() { return hostEdges_; }
     std::filesystem::path programFolder() const { return services_.programFolder(); }
@@ -76,6 +79,7 @@ private:
     std::optional<PanelModel> panel_;
     std::optional<storage::Database> groupFile_;
     HostEdges hostEdges_;
+    bool specimenStored_ = false;
 };
 
 // The split of a guige text at its first "/": variety before, grade after. Without "/" the whole text

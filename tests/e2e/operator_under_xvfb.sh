@@ -7,10 +7,12 @@
 #   methods  every delivered method chosen from the 试验选择 menu in turn, twice, and back, with unloaded
 #            plug-ins poisoned: anything Qt kept of an unloaded plug-in faults at once
 #   wait     开始, the wait time runs out (" 停止:----"), 停止; the next specimen starts by itself and is stored
-#   box      the "组号+1" box of a finished group left open while the next specimens load: nothing enters
-#            the plug-in meanwhile (no offer to delete the group just stored), and testing goes on after
-#   startup  under a window manager, uploading on and no upload program: the start-up box holds automatic
-#            starts; then a whole group with its box, a method change, and every panel field in view
+#   box      the "组号+1" box of a finished group left open while the next specimen loads and breaks:
+#            nothing enters the plug-in meanwhile, and the specimen is specimen 1 of the next group
+#   startup  under a window manager, uploading on and no upload program: the specimens broken while the
+#            start-up box is open are stored; the whole group (300, 320, 400 kN), a method change, and
+#            every panel field in view
+#   open     specimens broken while the record browser and 高级参数 are open are stored
 #   records  a whole group, then 打印报告: the browser lists it, 查看 and 打  印 with 曲线打印 (the print
 #            preview) show it,
 #            退出 returns to the station with the plug-in bound again
@@ -115,6 +117,28 @@ group_files() {
 group_value() {
     sqlite3 "$1" "select str from test_set where name = '$2'" 2>/dev/null || true
 }
+# The peak of specimen $2 of group file $1 (kN, as stored).
+peak_of() {
+    sqlite3 "$1" "select str from result$2 where result_name = '峰值'" 2>/dev/null || true
+}
+# Whether specimen $2 of group file $1 broke at $3 kN (within 1 %, at least 0.5 kN).
+peak_is() {
+    peak_of "$1" "$2" | awk -v want="$3" '{ d = $1 - want; if (d < 0) d = -d; tol = want / 100;
+        if (tol < 0.5) tol = 0.5; found = 1; exit !(d <= tol) } END { if (!found) exit 1 }'
+}
+# Waits up to $4 seconds for a group file $1* other than $2 that holds $3 specimens; prints its path.
+wait_group_of_specimens() {
+    local file
+    for _ in $(seq 1 $(($4 * 5))); do
+        for file in $(group_files "$1"); do
+            [ -n "$2" ] && [ "$file" = "$2" ] && continue
+            [ "$(group_value "$file" 已试验块数)" = "$3" ] && echo "$file" && return 0
+        done
+        host_alive
+        sleep 0.2
+    done
+    return 1
+}
 
 # --- scenarios
 
@@ -175,7 +199,7 @@ scenario_wait() {
 }
 
 scenario_box() {
-    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 3 --repeat
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,35 --rate 15 --hold 1 --pause 3 --start-delay 3
     start_station
     wait_main_window
     local box
@@ -183,7 +207,8 @@ scenario_box() {
     local first
     first=$(group_files SNKY- | head -n 1)
     [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group does not hold three specimens"
-    # The box stays open while the next two specimens load and break.
+    # The box stays open while the 35 kN specimen loads and breaks: the station records it, and nothing
+    # enters the plug-in under its box.
     for _ in $(seq 1 60); do
         [ -z "$(window_named "组号已经存在.*")" ] || fail "a start entered the plug-in under the open box"
         host_alive
@@ -192,16 +217,12 @@ scenario_box() {
     import -window root "$artifacts/operator_box_open.png"
     [ -n "$(window_named "组号\+1")" ] || fail "the 组号+1 box went away by itself"
     answer "组号\+1" Return
-    # Testing goes on with the next group number; the stored group is untouched.
-    local second=""
-    for _ in $(seq 1 150); do
-        second=$(group_files SNKY- | grep -v -F "$first" | head -n 1 || true)
-        [ -n "$second" ] && [ "$(group_value "$second" 已试验块数)" = "1" ] && break
-        [ -z "$(window_named "组号已经存在.*")" ] || fail "the next group was offered for deletion"
-        sleep 0.3
-    done
-    [ -n "$second" ] || fail "no specimen of the next group was stored after the box was answered"
+    # The specimen broken under the box is specimen 1 of the next group; the stored group is untouched.
+    local second
+    second=$(wait_group_of_specimens SNKY- "$first" 1 30) || fail "the specimen broken under the box was not stored"
+    peak_is "$second" 1 35 || fail "specimen 1 of the next group broke at $(peak_of "$second" 1) kN, not 35"
     [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group was changed"
+    [ -z "$(control_text vamo_main/SpecimenNotice)" ] || fail "a specimen was kept: $(control_text vamo_main/SpecimenNotice)"
 }
 
 scenario_startup() {
@@ -209,7 +230,7 @@ scenario_startup() {
     pids+=($!)
     sleep 1
     printf '[系统参数1]\n数据上传=1\n' > "$station/sys_set.ini"
-    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2 --repeat
+    start_loadsim --noise 0 --seed 1 --breaks 300,320,400 --rate 100 --hold 1 --pause 6 --start-delay 2 --repeat
     start_station
     # The upload program is missing: its message box has no caption (the window manager shows the
     # program's name). The window is already up behind it.
@@ -220,8 +241,10 @@ scenario_startup() {
         sleep 0.2
     done
     [ -n "$box" ] || fail "no message about the missing upload program"
-    sleep 8
-    [ -z "$(group_files SNKY-)" ] || fail "a specimen started while the start-up box was open"
+    # The operator leaves the box open while the first two cubes load and break: both are stored.
+    local first
+    first=$(wait_group_of_specimens SNKY- "" 2 45) || fail "the specimens broken under the start-up box were not stored"
+    [ "$(other_window_of_host)" = "$box" ] || fail "the start-up box went away by itself"
     import -window root "$artifacts/operator_startup_box.png"
     xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
     xdotool key Return
@@ -235,14 +258,54 @@ scenario_startup() {
     [ $((gy + gh)) -le $((y + h)) ] || fail "the parameter group ends at $((gy + gh)), below its area ($((y + h)))"
     [ $((gy + gh)) -le "$sy" ] || fail "the parameter group ends at $((gy + gh)), under 开始 at $sy"
     [ "$h" -gt 600 ] || fail "the panel area is only $h pixels high: the window is not maximized"
-    # A whole group, its box, and a method change afterwards.
-    wait_window "组号\+1" 90 > /dev/null || fail "the finished group showed no 组号+1 box"
+    # The group completes with its box: 300, 320 and 400 kN, in order.
+    wait_window "组号\+1" 60 > /dev/null || fail "the finished group showed no 组号+1 box"
+    peak_is "$first" 1 300 && peak_is "$first" 2 320 && peak_is "$first" 3 400 ||
+        fail "the first group holds $(peak_of "$first" 1), $(peak_of "$first" 2), $(peak_of "$first" 3) kN"
     answer "组号\+1" Return
     host_alive
     choose_method 1
     wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗折"
     control vamo_main/StaticText_modal > /dev/null || fail "no panel after the method change"
     import -window root "$artifacts/operator_startup.png"
+}
+
+# Specimens broken while the record browser and then 高级参数 are open are stored once the browser closes
+# (it holds the plug-in) or at once (高级参数 does not).
+scenario_open() {
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 8 --start-delay 2
+    start_station
+    wait_main_window
+    local first
+    first=$(wait_group_of_specimens SNKY- "" 1 30) || fail "the first specimen was not stored"
+    click vamo_main/main_print
+    wait_window "打 印" 10 > /dev/null || fail "no record browser"
+    # The 32 kN specimen loads and breaks under the browser.
+    wait_text vamo_main/StatusPanel2 20 " 运行:----"
+    wait_text vamo_main/StatusPanel2 20 " 停止:----"
+    import -window root "$artifacts/operator_open_browser.png"
+    [ -n "$(window_named "打 印")" ] || fail "the browser went away by itself"
+    [ "$(group_value "$first" 已试验块数)" = "1" ] || fail "a specimen entered the plug-in under the browser"
+    click print_all_Form/BitBtn_tc
+    [ "$(wait_group_of_specimens SNKY- "" 2 20)" = "$first" ] ||
+        fail "the specimen broken under the browser was not stored (notice: $(control_text vamo_main/SpecimenNotice))"
+    peak_is "$first" 2 32 || fail "specimen 2 broke at $(peak_of "$first" 2) kN, not 32"
+    # 高级参数 open while the 40 kN specimen loads and breaks.
+    local main
+    main=$(window_named "压力机试验系统.*")
+    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+    xdotool key alt+s
+    sleep 0.4
+    xdotool key Return
+    wait_window "参数设置" 10 > /dev/null || fail "no 高级参数 dialog"
+    [ "$(wait_group_of_specimens SNKY- "" 3 30)" = "$first" ] ||
+        fail "the specimen broken under 高级参数 was not stored (notice: $(control_text vamo_main/SpecimenNotice))"
+    peak_is "$first" 3 40 || fail "specimen 3 broke at $(peak_of "$first" 3) kN, not 40"
+    [ -n "$(window_named "参数设置")" ] || fail "the 高级参数 dialog went away by itself"
+    import -window root "$artifacts/operator_open_parameters.png"
+    answer "组号\+1" Return
+    answer "参数设置" Escape
+    [ -z "$(control_text vamo_main/SpecimenNotice)" ] || fail "a specimen was kept: $(control_text vamo_main/SpecimenNotice)"
 }
 
 scenario_records() {
@@ -283,7 +346,7 @@ scenario_records() {
 }
 
 case "$scenario" in
-methods | wait | box | startup | records) "scenario_$scenario" ;;
+methods | wait | box | startup | open | records) "scenario_$scenario" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 host_alive

@@ -46,8 +46,8 @@ void PluginBinding::release() {
     }
 }
 
-void PluginBinding::refuseWhileBusy(const char* what) const {
-    if (busy()) {
+void PluginBinding::refuseWhileExportRuns(const char* what) const {
+    if (exportRunning_) {
         throw std::logic_error(std::string("cannot ") + what + " while a plug-in export is running");
     }
 }
@@ -68,7 +68,7 @@ void PluginBinding::unload(bool callModalclose) {
     if (!library_) {
         return;
     }
-    refuseWhileBusy("unload the plug-in");
+    refuseWhileExportRuns("unload the plug-in");
     if (callModalclose) {
         if (auto* modalclose = library_->function<decltype(::Modalclose)>("Modalclose")) {
             const ExportCall running(*this, "Modalclose");
@@ -79,13 +79,16 @@ void PluginBinding::unload(bool callModalclose) {
         panelCleanup_();
     }
     library_.reset();
+    ++generation_;
     panelShown_ = false;
 }
 
 bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
-    refuseWhileBusy("bind a plug-in");
+    refuseWhileExportRuns("bind a plug-in");
     unload(true);
     library_ = platform::DynamicLibrary::load(dllFolder_ / (pluginName + platform::librarySuffix()));
+    libraryName_ = pluginName;
+    ++generation_;
     decltype(&::ModalShow) modalShow = nullptr;
     if (library_) {
         modalShow = library_->function<decltype(::ModalShow)>("ModalShow");
@@ -155,6 +158,16 @@ std::optional<int> PluginBinding::endOne(int uploadFlag, float peakForce) {
 
 bool PluginBinding::endAll(int uploadFlag) {
     return VAMO_CALL_EXPORT(dll_test_endall, uploadFlag);
+}
+
+std::optional<bool> PluginBinding::specimenStored() {
+    // Optional: a plug-in without it cannot tell, and its absence is no fault to report.
+    auto* stored = library_ ? library_->function<decltype(::dll_test_stored)>("dll_test_stored") : nullptr;
+    if (stored == nullptr) {
+        return std::nullopt;
+    }
+    const ExportCall running(*this, "dll_test_stored");
+    return stored(0) != 0;
 }
 
 void PluginBinding::rebind() {

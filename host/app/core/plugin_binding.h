@@ -15,9 +15,10 @@ namespace vamo::host {
 // The loaded test-method plug-in. Every export is resolved by name when it is needed; a missing library
 // or export is reported with "功能无效" (text and caption) and never ends the program.
 //
-// One export at a time: an export called while another is on the stack is refused with an error, and
-// binding or unloading is refused while the plug-in is busy (an export running, or a step that calls one
-// holding it). Whatever would enter the plug-in checks busy() and waits for the idle listener.
+// One export at a time: an export called while another is on the stack is refused with an error, and so
+// are binding and unloading while an export runs (a step that merely holds the plug-in does not stop
+// them: shutdown must still call Modalclose). Whatever would enter the plug-in goes through the plug-in
+// queue, which waits for the idle listener.
 // Unloading is total: before the library goes, the panel hook frees whatever the plug-in left in the
 // host's panel area.
 class PluginBinding : public RunPlugin {
@@ -46,8 +47,13 @@ public:
     std::optional<int> endOne(int uploadFlag, float peakForce) override;
     bool endAll(int uploadFlag) override;
     void rebind() override;
+    // The optional dll_test_stored: whether the last dll_test_endone stored its specimen.
+    std::optional<bool> specimenStored() override;
+    std::string libraryName() const override { return library_ ? libraryName_ : std::string(); }
+    int generation() const override { return generation_; }
+    bool exportRunning() const { return exportRunning_; }
 
-    bool busy() const override { return holds_ > 0; }
+    bool busy() const override { return holds_ > 0 || exportRunning_; }
     void hold() override { ++holds_; }
     void release() override;
 
@@ -80,13 +86,15 @@ private:
     auto callExport(const char* name, Arguments... arguments);
     void* resolveAddress(const char* name);
     void unload(bool callModalclose);
-    void refuseWhileBusy(const char* what) const;
+    void refuseWhileExportRuns(const char* what) const;
     // Marks an export as running for its call; refuses one called while another runs.
     class ExportCall;
 
     std::filesystem::path dllFolder_;
     platform::Dialogs& dialogs_;
     std::unique_ptr<platform::DynamicLibrary> library_;
+    std::string libraryName_;
+    int generation_ = 0;
     bool panelShown_ = false;
     int holds_ = 0;
     bool exportRunning_ = false;

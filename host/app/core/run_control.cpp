@@ -1,10 +1,12 @@
 #include "host/app/core/run_control.h"
 
 #include "host/app/core/station_texts.h"
+#include "platform/log.h"
 #include "platform/number_text.h"
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace vamo::host {
 
@@ -23,6 +25,8 @@ constexpr float peakMargin = 5.0f;
 
 // Every sixth idle second the upload link label is refreshed.
 constexpr int uploadLabelPeriod = 5;
+// A specimen that could not be kept (a full disk) is tried again every few seconds.
+constexpr int keepRetryPeriod = 5;
 
 long long millisecondsBetween(RunClock::time_point from, RunClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -44,13 +48,14 @@ RunSettings runSettingsOf(const settings::SysSettings& settings) {
     return run;
 }
 
-RunControl::RunControl(controller::LiveMeasurement& live, RunPlugin& plugin, CurveStore& curve,
-                       RunChart& chart, RunPanel& panel, LoadSettings loadSettings)
-    : live_(live),
-      plugin_(plugin),
-      curve_(curve),
-      chart_(chart),
-      panel_(panel),
+RunControl::RunControl(RunParts parts, LoadSettings loadSettings)
+    : live_(parts.live),
+      plugin_(parts.plugin),
+      queue_(parts.queue),
+      curve_(parts.curve),
+      chart_(parts.chart),
+      files_(parts.files),
+      panel_(parts.panel),
       loadSettings_(std::move(loadSettings)) {
 }
 
@@ -87,7 +92,11 @@ void RunControl::guarded(Step&& step) {
 }
 
 bool RunControl::start(RunClock::time_point now) {
-    const PluginHold starting(plugin_);
+    // A press that waited in the queue does nothing when a specimen began loading meanwhile: that one
+    // has started its own run.
+    if (recordingId_ != 0) {
+        return false;
+    }
     // A missing plug-in or export is reported by the binding and gives no answer.
     const auto answer = plugin_.start(panel_.operatorName());
     if (!answer) {
@@ -95,21 +104,41 @@ bool RunControl::start(RunClock::time_point now) {
     }
     speedTarget_ = toThreeDecimals(*answer);
     if (speedTarget_ == 0.0f) {
-        panel_.setStartEnabled(true);
-        setRunState(RunState::Idle);
+        if (recordingId_ == 0) {
+            panel_.setStartEnabled(true);
+            setRunState(RunState::Idle);
+        }
         return false;
     }
+    if (recordingId_ != 0) {
+        return false; // a specimen began loading under the plug-in's box; it has a start of its own
+    }
+    beginRecording(now, true);
+    return true;
+}
+
+void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     setRunFlag(true);
     panel_.setStartEnabled(false);
-    try {
-        applySettings(loadSettings_());
-        prepareCurve();
-    } catch (...) {
-        // Leave the station startable again; the error itself is shown by the caller.
-        setRunFlag(false);
-        panel_.setStartEnabled(true);
-        throw;
-    }
+    // Settings that cannot be read leave the last ones in force: the specimen is recorded all the same.
+    guarded([&] { applySettings(loadSettings_()); });
+    axes_.resetForRun();
+    chart_.clearSeries();
+    chart_.showAxes(axes_);
+    largestTime_ = 0.0;
+    largestForce_ = 0.0;
+
+    RecordedSpecimen specimen;
+    specimen.id = nextSpecimenId_++;
+    specimen.library = plugin_.libraryName();
+    specimen.acceptedBy = accepted ? plugin_.generation() : -1;
+    specimen.tester = panel_.operatorName();
+    specimen.startedAt = std::chrono::system_clock::now();
+    specimen.uploadFlag = uploadFlag();
+    specimen.fields = panel_.pluginFieldValues();
+    recordingId_ = specimen.id;
+    specimens_.emplace(specimen.id, std::move(specimen));
+
     auto& values = live_.values();
     values.peakForce = 0.0f;
     peakTimeMs_ = 0.0f;
@@ -118,21 +147,10 @@ bool RunControl::start(RunClock::time_point now) {
     values.peakStrength = 0.0f;
     secondsCounter_ = 0;
     lastError_.clear();
-    panel_.processEvents();
     clockStart_ = now;
     chart_.addCurvePoint(0.0, 0.0);
     panel_.enableSecondTimer();
     panel_.setStatus(StatusPanel::System, systemStateLoading);
-    return true;
-}
-
-void RunControl::prepareCurve() {
-    curve_.prepare();
-    axes_.resetForRun();
-    chart_.clearSeries();
-    chart_.showAxes(axes_);
-    largestTime_ = 0.0;
-    largestForce_ = 0.0;
 }
 
 bool RunControl::tick(RunClock::time_point now) {
@@ -143,12 +161,21 @@ bool RunControl::tick(RunClock::time_point now) {
     }
     watchdog.increment();
 
+    // Rising force starts a recording at once, whatever box is open; the plug-in's start for it waits in
+    // the queue until the plug-in is free.
     const float force = live_.values().force;
-    // A start waits while the plug-in is busy (a box of the last specimen's completion still open).
-    if (force > settings_.startThreshold && panel_.startEnabled() && panel_.autoStartTicked()
-        && !plugin_.busy()) {
-        guarded([&] { start(now); });
+    if (force > settings_.startThreshold && recordingId_ == 0 && panel_.startEnabled()
+        && panel_.autoStartTicked()) {
+        guarded([&] { beginRecording(now, false); });
         clockStart_ = now - autoStartLead;
+        if (const int id = recordingId_; id != 0) {
+            queue_.submit([this, id] {
+                if (RecordedSpecimen* recorded = specimen(id);
+                    recorded != nullptr && recorded->acceptedBy < 0 && recorded->notStoredReason.empty()) {
+                    acceptSpecimen(*recorded);
+                }
+            });
+        }
     }
 
     const RunState state = runState();
@@ -201,11 +228,11 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
         values.peakForce = force;
         peakTimeMs_ = static_cast<float>(elapsed);
     }
-    const auto& inputs = live_.inputs();
-    guarded([&] {
-        curve_.addPoint(platform::formatFixed(force, inputs.forceDecimals), elapsed,
-                        platform::formatFixed(values.loadingSpeed, inputs.speedDecimals));
-    });
+    if (RecordedSpecimen* recording = specimen(recordingId_)) {
+        const auto& inputs = live_.inputs();
+        recording->points.push_back({platform::formatFixed(force, inputs.forceDecimals), elapsed,
+                                     platform::formatFixed(values.loadingSpeed, inputs.speedDecimals)});
+    }
     const ChartAxes before = axes_;
     axes_.growFor(largestTime_, largestForce_);
     if (!(axes_.time == before.time && axes_.force == before.force)) {
@@ -221,14 +248,14 @@ bool RunControl::second(RunClock::time_point now) {
         fiveSecondCounter_ = 0;
         panel_.refreshUploadLabel();
     }
+    if (!unkept_.empty() && ++keepRetryCounter_ >= keepRetryPeriod) {
+        keepRetryCounter_ = 0;
+        keepUnkeptSpecimens();
+    }
     if (state == RunState::Finished) {
-        if (plugin_.busy()) {
-            return true; // completed in a later second, once the running export has returned
-        }
         secondsCounter_ = 0;
-        setRunFlag(false);
-        guarded([&] { completeSpecimen(now); });
-        setRunState(RunState::Idle);
+        clockStart_ = now;
+        finishRecording();
         return true;
     }
     if (state == RunState::Armed && lastEndOneResult_ == 0) {
@@ -241,8 +268,7 @@ bool RunControl::second(RunClock::time_point now) {
         if (secondsCounter_ >= settings_.waitSeconds) {
             panel_.setStatus(StatusPanel::Run, stoppedText);
             secondsCounter_ = 0;
-            setRunState(RunState::Idle);
-            setRunFlag(false);
+            abandonRun();
             return false;
         }
     }
@@ -252,36 +278,133 @@ bool RunControl::second(RunClock::time_point now) {
     return true;
 }
 
-void RunControl::completeSpecimen(RunClock::time_point now) {
-    if (!plugin_.loaded()) {
-        plugin_.reportUnavailable();
-        return;
-    }
-    const PluginHold completing(plugin_);
+RecordedSpecimen* RunControl::specimen(int id) {
+    const auto found = specimens_.find(id);
+    return found == specimens_.end() ? nullptr : &found->second;
+}
+
+void RunControl::finishRecording() {
+    const int id = std::exchange(recordingId_, 0);
     setRunFlag(false);
     setRunState(RunState::Idle);
-    auto& values = live_.values();
-    const float peak = values.peakForce;
+    RecordedSpecimen* recorded = specimen(id);
+    if (recorded == nullptr) {
+        return;
+    }
+    const float peak = live_.values().peakForce;
+    recorded->peakForce = peak;
+    recorded->peakTimeMs = peakTimeMs_;
+    recorded->finished = true;
     chart_.addPeakMark(peakTimeMs_ / 1000.0f, peak,
                        "最大力 " + platform::formatFixed(peak, live_.inputs().forceDecimals) + "kN");
-    saveChartImages();
+    guarded([&] { recorded->images = chart_.renderImages(); });
     panel_.enableAfterSpecimen();
-    panel_.processEvents();
-    if (const auto result = plugin_.endOne(uploadFlag(), peak)) {
-        lastEndOneResult_ = *result;
+    queue_.submit([this, id] { completeSpecimen(id); });
+}
+
+bool RunControl::acceptSpecimen(RecordedSpecimen& recorded) {
+    const int id = recorded.id;
+    const auto refuse = [&](std::string reason) {
+        if (RecordedSpecimen* still = specimen(id)) {
+            still->notStoredReason = std::move(reason);
+        }
+        return false;
+    };
+    if (!plugin_.loaded()) {
+        plugin_.reportUnavailable();
+        return refuse("没有加载试验方法");
+    }
+    if (plugin_.libraryName() != recorded.library) {
+        return refuse("试验方法已更改");
+    }
+    std::optional<float> answer;
+    try {
+        answer = plugin_.start(recorded.tester);
+    } catch (const std::exception& error) {
+        panel_.showError(error.what());
+        return refuse(error.what());
+    }
+    // The start may have shown boxes: look the specimen up again.
+    RecordedSpecimen* still = specimen(id);
+    if (still == nullptr) {
+        return false;
+    }
+    if (!answer || toThreeDecimals(*answer) == 0.0f) {
+        return refuse("试验方法未接受开始");
+    }
+    speedTarget_ = toThreeDecimals(*answer);
+    still->acceptedBy = plugin_.generation();
+    return true;
+}
+
+void RunControl::completeSpecimen(int id) {
+    RecordedSpecimen* recorded = specimen(id);
+    if (recorded == nullptr) {
+        return;
+    }
+    // A start accepted by an instance of the plug-in that has since been unloaded (打印报告, 结束一组)
+    // is made again on the one loaded now.
+    if (recorded->notStoredReason.empty() && !plugin_.loaded()) {
+        plugin_.reportUnavailable();
+        recorded->notStoredReason = "没有加载试验方法";
+    }
+    if (recorded->notStoredReason.empty()
+        && (recorded->acceptedBy == plugin_.generation() || acceptSpecimen(*recorded))) {
+        storeSpecimen(*specimen(id));
+    }
+    recorded = specimen(id);
+    if (recorded == nullptr) {
+        return;
+    }
+    RecordedSpecimen held = std::move(*recorded);
+    specimens_.erase(id);
+    if (!held.notStoredReason.empty()) {
+        keepSpecimen(std::move(held));
+    }
+}
+
+void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
+    const int id = recorded.id;
+    try {
+        curve_.prepare();
+        for (const auto& point : recorded.points) {
+            curve_.addPoint(point.force, point.elapsedMs, point.speed);
+        }
+    } catch (const std::exception& error) {
+        // Without its curve the plug-in would store half a specimen: it is kept whole instead.
+        panel_.showError(error.what());
+        recorded.notStoredReason = error.what();
+        return;
+    }
+    writeChartImages(recorded.images);
+    const float peak = recorded.peakForce;
+    const auto result = plugin_.endOne(uploadFlag(), peak);
+    RecordedSpecimen* still = specimen(id);
+    if (still == nullptr) {
+        return;
+    }
+    if (!result) {
+        still->notStoredReason = "试验方法无法完成试样";
+        return;
+    }
+    lastEndOneResult_ = *result;
+    if (const auto stored = plugin_.specimenStored(); stored && !*stored) {
+        still->notStoredReason = "试验方法没有存入试样";
+    }
+    if (recordingId_ == 0) {
         panel_.setStatus(StatusPanel::System, systemStateStopped);
-        clockStart_ = now;
+        auto& values = live_.values();
         values.elapsedMs = 0;
         values.strength = 0.0f;
         values.peakStrength = 0.0f;
     }
 }
 
-void RunControl::saveChartImages() {
+void RunControl::writeChartImages(const ChartImages& images) {
     // The images serve the upload program; a folder that cannot take them must not cost the specimen.
     // The error is shown when it first occurs, not after every specimen.
     try {
-        chart_.saveImages();
+        files_.writeChartImages(images);
         imageError_.clear();
     } catch (const std::exception& error) {
         if (imageError_ != error.what()) {
@@ -291,17 +414,74 @@ void RunControl::saveChartImages() {
     }
 }
 
+void RunControl::keepSpecimen(RecordedSpecimen recorded) {
+    const std::string peak = platform::formatFixed(recorded.peakForce, live_.inputs().forceDecimals);
+    try {
+        const auto file = files_.keep(recorded);
+        panel_.showNotice("试样(最大力 " + peak + "kN)未存入试验记录(" + recorded.notStoredReason
+                          + "), 已另存为 " + file.filename().string());
+        platform::logWarning(platform::LogArea::Run, "specimen of " + peak + " kN not stored by the plug-in ("
+                                                         + recorded.notStoredReason + "): kept in "
+                                                         + file.string());
+        keepError_.clear();
+    } catch (const std::exception& error) {
+        if (keepError_ != error.what()) {
+            keepError_ = error.what();
+            platform::logWarning(platform::LogArea::Run,
+                                 "specimen of " + peak + " kN could not be kept yet: " + keepError_);
+        }
+        panel_.showNotice("试样(最大力 " + peak + "kN)暂存于内存, 无法写入文件: " + keepError_);
+        unkept_.push_back(std::move(recorded));
+    }
+}
+
+void RunControl::keepUnkeptSpecimens() {
+    std::vector<RecordedSpecimen> waiting = std::move(unkept_);
+    unkept_.clear();
+    for (auto& recorded : waiting) {
+        keepSpecimen(std::move(recorded));
+    }
+}
+
+void RunControl::keepHeldSpecimens(const std::string& reason) {
+    std::map<int, RecordedSpecimen> held = std::move(specimens_);
+    specimens_.clear();
+    recordingId_ = 0;
+    for (auto& [id, recorded] : held) {
+        if (recorded.points.empty() && recorded.peakForce == 0.0f) {
+            continue; // armed and never loaded
+        }
+        if (!recorded.finished) {
+            recorded.peakForce = live_.values().peakForce;
+            recorded.peakTimeMs = peakTimeMs_;
+        }
+        if (recorded.notStoredReason.empty()) {
+            recorded.notStoredReason = reason;
+        }
+        keepSpecimen(std::move(recorded));
+    }
+    keepUnkeptSpecimens();
+}
+
 void RunControl::stop() {
-    const PluginHold stopping(plugin_);
     live_.watchdog().reset();
     panel_.setStartEnabled(false);
-    panel_.processEvents();
-    panel_.processEvents();
     panel_.setStatus(StatusPanel::Upload, uploadStatusText(settings_.uploadSwitch));
     panel_.setStatus(StatusPanel::Run, stoppedText);
     secondsCounter_ = 0;
+    // A specimen stopped while loading was loaded all the same: it is kept, not stored.
+    if (const int id = std::exchange(recordingId_, 0); id != 0) {
+        RecordedSpecimen held = std::move(*specimen(id));
+        specimens_.erase(id);
+        if (runState() != RunState::Armed) {
+            held.peakForce = live_.values().peakForce;
+            held.peakTimeMs = peakTimeMs_;
+            held.finished = true;
+            held.notStoredReason = "试验停止";
+            keepSpecimen(std::move(held));
+        }
+    }
     plugin_.stop();
-    panel_.processEvents();
     setRunState(RunState::Idle);
     setRunFlag(false);
     panel_.setStatus(StatusPanel::System, systemStateStopped);
@@ -311,17 +491,18 @@ void RunControl::stop() {
 
 void RunControl::endGroup() {
     panel_.setStatus(StatusPanel::System, systemStateStopped);
-    bool ended = false;
-    {
-        const PluginHold ending(plugin_);
-        ended = plugin_.endAll(uploadFlag());
-    }
-    if (ended) {
+    if (plugin_.endAll(uploadFlag())) {
         plugin_.rebind();
     }
 }
 
 void RunControl::abandonRun() {
+    if (runState() != RunState::Armed && runState() != RunState::Idle) {
+        return; // a specimen is loading: it is recorded to its end
+    }
+    if (const int id = std::exchange(recordingId_, 0); id != 0) {
+        specimens_.erase(id);
+    }
     setRunFlag(false);
     setRunState(RunState::Idle);
 }

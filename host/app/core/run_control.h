@@ -1,13 +1,16 @@
 #pragma once
 
 #include "host/app/core/chart_axes.h"
+#include "host/app/core/plugin_queue.h"
 #include "host/app/core/run_interfaces.h"
 #include "host/controller/live_measurement.h"
 #include "host/controller/poll_cycle.h"
 #include "host/settings/sys_settings.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace vamo::host {
 
@@ -31,23 +34,39 @@ struct RunSettings {
 
 RunSettings runSettingsOf(const settings::SysSettings& settings);
 
+// The run control's collaborators.
+struct RunParts {
+    controller::LiveMeasurement& live;
+    RunPlugin& plugin;
+    PluginQueue& queue;
+    CurveStore& curve;
+    RunChart& chart;
+    SpecimenFiles& files;
+    RunPanel& panel;
+};
+
 // The test run: arming by 开始 or by rising force, following the force through loading and unloading,
 // recognising the end of a specimen, recording the curve and handing the specimen to the plug-in.
 // tick() is the 200 ms timer's work, second() the one-second timer's; both take the present instant so
 // that tests drive them with a fake clock.
+//
+// The run belongs to the host, the record to the plug-in: the timers record every specimen whose force
+// crosses the start threshold, whatever box is open, and never enter the plug-in themselves. What the
+// plug-in does for a specimen (its start, then its completion with the specimen's own curve and peak)
+// goes through the plug-in queue and runs as soon as the plug-in is free. A specimen that no plug-in
+// accepts or stores is kept in a file of its own (SpecimenFiles::keep), with a notice.
 class RunControl {
 public:
     using LoadSettings = std::function<settings::SysSettings()>;
 
-    RunControl(controller::LiveMeasurement& live, RunPlugin& plugin, CurveStore& curve, RunChart& chart,
-               RunPanel& panel, LoadSettings loadSettings);
+    RunControl(RunParts parts, LoadSettings loadSettings);
 
     // Takes over thresholds, wait time, decimals and the upload switch of a loaded settings record.
     void applySettings(const settings::SysSettings& settings);
     const RunSettings& settings() const { return settings_; }
     void setUploadSwitch(int value) { settings_.uploadSwitch = value; }
 
-    // 开始 (and the automatic start). True when the run was armed; the one-second timer then runs.
+    // 开始, run from the plug-in queue. True when the run was armed; the one-second timer then runs.
     bool start(RunClock::time_point now);
     // The 200 ms tick. False when the watchdog ended the program (the tick timer must stay stopped).
     [[nodiscard]] bool tick(RunClock::time_point now);
@@ -57,8 +76,21 @@ public:
     void stop();
     // 结束一组.
     void endGroup();
-    // Opening the test-method menu abandons an armed run.
+    // Opening the test-method menu or printing abandons a run that is armed without force; a specimen
+    // already loading is recorded to its end.
     void abandonRun();
+    // Keeps every specimen still held (shutdown): none is lost with the program.
+    void keepHeldSpecimens(const std::string& reason);
+
+    // The specimen being recorded, null when none.
+    const RecordedSpecimen* recording() const {
+        const auto found = specimens_.find(recordingId_);
+        return found == specimens_.end() ? nullptr : &found->second;
+    }
+    // Specimens recorded and not yet stored or kept (the one loading included).
+    std::size_t heldSpecimens() const { return specimens_.size(); }
+    // Specimens that could not be kept yet (a full disk); tried again every few seconds.
+    std::size_t unkeptSpecimens() const { return unkept_.size(); }
 
     RunState runState() const { return state_; }
     // Set from a successful start until the end of the specimen, a stop or an abandoned run.
@@ -78,11 +110,22 @@ public:
 private:
     void setRunState(RunState state);
     void setRunFlag(bool flag);
-    void prepareCurve();
+    // Starts recording a specimen: the host's part of a start.
+    void beginRecording(RunClock::time_point now, bool accepted);
     void followForce(RunClock::time_point now);
     void recordPoint(RunClock::time_point now, float force);
-    void completeSpecimen(RunClock::time_point now);
-    void saveChartImages();
+    // The end of a specimen as the host sees it: peak mark, chart images, controls; the plug-in's part
+    // is queued.
+    void finishRecording();
+    RecordedSpecimen* specimen(int id);
+    // The plug-in's start for a specimen recorded without one; false when it was refused or cannot be
+    // reached (the reason is kept with the specimen).
+    bool acceptSpecimen(RecordedSpecimen& specimen);
+    void completeSpecimen(int id);
+    void storeSpecimen(RecordedSpecimen& specimen);
+    void keepSpecimen(RecordedSpecimen specimen);
+    void keepUnkeptSpecimens();
+    void writeChartImages(const ChartImages& images);
     // Runs one step of a timer; an error is shown once and the timer carries on.
     template <typename Step>
     void guarded(Step&& step);
@@ -90,8 +133,10 @@ private:
     controller::LiveMeasurement& live_;
     controller::PollCycle poll_;
     RunPlugin& plugin_;
+    PluginQueue& queue_;
     CurveStore& curve_;
     RunChart& chart_;
+    SpecimenFiles& files_;
     RunPanel& panel_;
     LoadSettings loadSettings_;
     RunSettings settings_;
@@ -109,6 +154,13 @@ private:
     int lastEndOneResult_ = 0;
     std::string lastError_;
     std::string imageError_;
+
+    std::map<int, RecordedSpecimen> specimens_;
+    int recordingId_ = 0; // the specimen being recorded, 0 when none
+    int nextSpecimenId_ = 1;
+    std::vector<RecordedSpecimen> unkept_;
+    int keepRetryCounter_ = 0;
+    std::string keepError_;
 };
 
 // A speed or threshold taken to three decimals, half away from zero.

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "host/app/core/chart_axes.h"
+#include "host/app/core/recorded_specimen.h"
 #include "host/controller/frame.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // What the run control needs of the world around it, as small interfaces: the loaded plug-in, the curve
 // database, the chart, and the main window's controls and status bar. The main window implements them
@@ -38,11 +42,18 @@ public:
     virtual bool endAll(int uploadFlag) = 0;
     // Binds the ticked method again (after the group was ended early).
     virtual void rebind() = 0;
+    // Whether the last endOne stored its specimen in the group file; no value when the plug-in cannot
+    // tell (then an answered endOne counts as stored).
+    virtual std::optional<bool> specimenStored() = 0;
+    // The library of the bound plug-in ("" when none) and a number that changes with every load and
+    // unload: a start accepted by one loaded instance means nothing to the next.
+    virtual std::string libraryName() const = 0;
+    virtual int generation() const = 0;
 
     // Only one export runs at a time: timers keep firing while a plug-in shows a modal box, so a timer
     // must not call into the plug-in while another export is on the stack. busy() is true while an export
     // runs or a step that calls one holds the plug-in (see PluginHold); whatever would call an export
-    // then waits until the plug-in is free again.
+    // then waits in the plug-in queue until the plug-in is free again.
     virtual bool busy() const = 0;
     virtual void hold() = 0;
     virtual void release() = 0;
@@ -80,8 +91,21 @@ public:
     virtual void addCurvePoint(double seconds, double force) = 0;
     virtual void addPeakMark(double seconds, double force, std::string_view label) = 0;
     virtual void showAxes(const ChartAxes& axes) = 0;
-    // Writes shangchuan/chart_temp.bmp, then shangchuan/chart_temp.jpg from it.
-    virtual void saveImages() = 0;
+    // The chart as it stands, as a bitmap and a JPEG made from it (the upload program expects both to
+    // match).
+    virtual ChartImages renderImages() = 0;
+};
+
+// The files the host writes for a specimen outside the plug-in.
+class SpecimenFiles {
+public:
+    virtual ~SpecimenFiles() = default;
+    // Replaces shangchuan/chart_temp.bmp and .jpg: the old ones are removed first, so that a failed write
+    // never leaves another specimen's chart for the upload program. Throws naming the file.
+    virtual void writeChartImages(const ChartImages& images) = 0;
+    // Keeps a specimen that no plug-in stored (output/unassigned/, one database per specimen) and
+    // returns the file written. Throws naming the file; nothing half-written is left.
+    virtual std::filesystem::path keep(const RecordedSpecimen& specimen) = 0;
 };
 
 // The main window's run controls and status bar.
@@ -99,6 +123,10 @@ public:
     // 开始, 试验选择, 打印报告, the three image buttons and 结束一组 after a finished specimen.
     virtual void enableAfterSpecimen() = 0;
     virtual void setStatus(StatusPanel panel, std::string_view text) = 0;
+    // A notice about kept specimens in the status bar, until the next one.
+    virtual void showNotice(std::string_view text) = 0;
+    // The plug-in panel's fields (object name, text) as they stand, kept with a specimen.
+    virtual std::vector<std::pair<std::string, std::string>> pluginFieldValues() const = 0;
     virtual void processEvents() = 0;
     virtual void sendPoll(const controller::FrameBytes& frame) = 0;
     // The upload link label, refreshed every sixth second while idle.

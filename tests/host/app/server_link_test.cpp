@@ -1,3 +1,4 @@
+#include "host/app/core/specimen_files.h"
 // The station's side of the link to the upload program: the flags, the link label with the stand-in
 // upload program running, the station configuration behind 用户配置.
 #include "host/app/station_configuration_dialog.h"
@@ -76,7 +77,7 @@ TEST_F(ServerLinkWindow, WithoutTheUploadFolderTheStationMakesItAndCarriesOn) {
     EXPECT_EQ(flag("Link_Flag"), "0");
 
     std::filesystem::remove_all(station / "shangchuan");
-    window->chart().saveImages();
+    host::StationSpecimenFiles(station.folder()).writeChartImages(window->chart().renderImages());
     EXPECT_TRUE(std::filesystem::exists(station / "shangchuan/chart_temp.jpg"));
     std::filesystem::remove_all(station / "shangchuan");
     window->shutdown();

@@ -1,3 +1,4 @@
+#include "host/app/core/specimen_files.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/core/window_layout.h"
 #include "host/app/settings_dialogs.h"
@@ -67,6 +68,22 @@ TEST_F(WindowTest, StartUpRunsItsStepsInOrder) {
     EXPECT_FALSE(window->chart().spareSeries()->isVisible());
     EXPECT_NE(window->panelArea()->findChild<QWidget*>("concflex_form"), nullptr);
     EXPECT_FALSE(ended);
+}
+
+TEST_F(WindowTest, TheUploadStatusIsRightWhileTheFirstStartUpBoxIsOpen) {
+    installFakePlugin();
+    breakThePort();
+    station.write("sys_set.ini", "[系统参数1]\n数据上传=1\n");
+    std::string uploadStatusUnderTheBox;
+    forms.serialAnswers = {true};
+    forms.onSerialSettings = [&] {
+        uploadStatusUnderTheBox = statusPanel(4);
+        std::filesystem::remove(station / "dev/com1");
+        controller = std::make_unique<PseudoTerminal>(station / "dev/com1");
+    };
+    makeWindow();
+    ASSERT_TRUE(window->startUp());
+    EXPECT_EQ(uploadStatusUnderTheBox, std::string(stationLabel) + " 上传");
 }
 
 TEST_F(WindowTest, CancellingTheSerialSettingsAfterAPortErrorEndsTheProgram) {
@@ -219,6 +236,16 @@ TEST_F(WindowTest, TerminationSignalRunsTheShutdownSequence) {
     EXPECT_EQ(pluginCalls().back(), "Modalclose");
 }
 
+TEST_F(WindowTest, ShutdownWhileAStepHoldsThePluginStillSavesThePanelChoices) {
+    started();
+    // 退出 or SIGTERM while a completion waits or a start-up box is open: no export is on the stack.
+    window->binding().hold();
+    window->shutdown();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(pluginCalls().back(), "Modalclose");
+    window->binding().release();
+}
+
 TEST_F(WindowTest, LoggingOnAgainAppliesTheRole) {
     started();
     QAction* logout = menuAction(window.get(), QStringLiteral("用户注销"));
@@ -308,7 +335,7 @@ TEST_F(WindowTest, ChartIsSavedAsBitmapAndJpeg) {
     started();
     window->chart().addCurvePoint(1.0, 100.0);
     window->chart().addPeakMark(1.0, 100.0, "最大力 100.00kN");
-    window->chart().saveImages();
+    host::StationSpecimenFiles(station.folder()).writeChartImages(window->chart().renderImages());
     for (const char* name : {"shangchuan/chart_temp.bmp", "shangchuan/chart_temp.jpg"}) {
         const QImage image(QString::fromStdString((station / name).string()));
         EXPECT_FALSE(image.isNull()) << name;

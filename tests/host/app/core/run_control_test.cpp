@@ -15,7 +15,6 @@ TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSec
     EXPECT_EQ(f.run.runFlag(), true);
     EXPECT_FALSE(f.panel.start);
     EXPECT_EQ(f.panel.status[statusSystem], " 系统状态：加载");
-    EXPECT_EQ(f.curve.prepares, 1);
 
     std::vector<RunState> states;
     for (float kN : {0.0f, 20.0f, 4.0f, 2.0f}) {
@@ -36,6 +35,10 @@ TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSec
     EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
     EXPECT_EQ(f.chart.marks, (std::vector<std::string>{"最大力 20.00kN"}));
     EXPECT_EQ(f.chart.images, 1);
+    EXPECT_EQ(f.files.written.size(), 1u);
+    EXPECT_EQ(f.curve.prepares, 1) << "the curve database is written at the completion";
+    EXPECT_EQ(f.curve.points.size(), 1u);
+    EXPECT_TRUE(f.files.kept.empty());
     EXPECT_TRUE(f.panel.start);
 }
 
@@ -96,17 +99,23 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
     EXPECT_EQ(f.plugin.stops, 1);
     EXPECT_EQ(f.panel.status[statusRun], " 停止:----");
     EXPECT_EQ(f.panel.delayedEnables, 1);
+    // The specimen was loaded when 停止 came: it is kept, not lost.
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
+    EXPECT_EQ(f.files.kept[0].notStoredReason, "试验停止");
+    EXPECT_EQ(f.plugin.endOnes, 0);
 
+    f.panel.start = true; // enabled again after the hold
     f.run.start(f.clock);
     f.run.abandonRun();
     EXPECT_EQ(f.run.runState(), RunState::Idle);
     EXPECT_EQ(f.run.runFlag(), false);
 
     f.plugin.startAnswer = 0.0f;
-    f.panel.start = false;
     EXPECT_FALSE(f.run.start(f.clock));
     EXPECT_EQ(f.run.runState(), RunState::Idle);
     EXPECT_TRUE(f.panel.start);
+    EXPECT_EQ(f.files.kept.size(), 1u) << "an armed run without force adds nothing to keep";
 }
 
 TEST(RunControl, ArmedRunWithoutForceIsAbandonedAfterTheWaitTime) {
@@ -151,44 +160,165 @@ TEST(RunControl, AnAutomaticStartAfterAnAbandonedWaitRunsTheOneSecondTimerAgain)
     EXPECT_TRUE(f.panel.start);
 }
 
-TEST(RunControl, NothingEntersThePluginWhileItsCompletionBoxIsOpen) {
-    RunFixture f;
-    f.run.start(f.clock);
-    loadAndBreak(f);
-    // The plug-in asks "组号+1,更改组号" and the operator leaves the box open while the next specimen
-    // loads: the ticks go on under the box, but no start enters the plug-in.
-    f.plugin.whileEndOneRuns = [&] {
-        f.force(20);
-        f.ticksOf(5);
-        EXPECT_EQ(f.plugin.starts, 1);
-        EXPECT_EQ(f.run.runState(), RunState::Idle);
-        EXPECT_TRUE(f.second());
+// The "组号+1" box of the last specimen's completion is open (the plug-in busy) while the next specimen
+// loads and breaks: the host records it, and the plug-in's start and completion for it follow in order
+// once the box is answered, before or after the break.
+TEST(RunControl, ASpecimenLoadedUnderAnOpenCompletionBoxIsStoredWhenTheBoxIsAnswered) {
+    for (const bool answeredBeforeTheBreak : {true, false}) {
+        SCOPED_TRACE(answeredBeforeTheBreak ? "answered before the break" : "answered after the break");
+        RunFixture f;
+        f.run.start(f.clock);
+        loadAndBreak(f);
+        f.plugin.whileEndOneRuns = [&] {
+            f.force(35);
+            f.ticksOf(3);
+            EXPECT_EQ(f.plugin.starts, 1) << "nothing enters the plug-in under its own box";
+            EXPECT_EQ(f.run.runState(), RunState::Loading);
+            if (!answeredBeforeTheBreak) {
+                f.force(0);
+                f.tick();
+                EXPECT_TRUE(f.second());
+                EXPECT_EQ(f.run.runState(), RunState::Idle);
+            }
+        };
+        f.second();
         EXPECT_EQ(f.plugin.endOnes, 1);
-    };
-    f.second();
-    ASSERT_EQ(f.plugin.endOnes, 1);
-    f.tick();
-    EXPECT_EQ(f.plugin.starts, 2) << "the start follows once the box was answered";
-    EXPECT_EQ(f.plugin.holds, 0);
+        EXPECT_EQ(f.queue.waiting(), answeredBeforeTheBreak ? 1u : 2u);
+        f.pluginFreed();
+        EXPECT_EQ(f.plugin.starts, 2);
+        if (answeredBeforeTheBreak) {
+            EXPECT_EQ(f.plugin.endOnes, 1);
+            f.force(0);
+            f.tick();
+            f.second();
+        }
+        EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f, 35.0f}));
+        EXPECT_EQ(f.curve.points.size(), 3u) << "the second specimen's own curve went to the curve database";
+        EXPECT_EQ(f.files.written.back().jpeg, "jpeg 2") << "with its own chart";
+        EXPECT_TRUE(f.files.kept.empty());
+        EXPECT_EQ(f.plugin.holds, 0);
+        EXPECT_EQ(f.run.heldSpecimens(), 0u);
+    }
 }
 
-TEST(RunControl, AFinishedSpecimenWaitsForTheBusyPluginAndIsCompletedOnce) {
+// A start question of the plug-in is open while the specimen loads and breaks.
+TEST(RunControl, ASpecimenBrokenUnderTheStartQuestionIsStoredOrKeptByTheAnswer) {
+    for (const float answer : {2.5f, 0.0f}) {
+        SCOPED_TRACE(answer != 0.0f ? "answered Yes" : "answered No");
+        RunFixture f;
+        f.plugin.startAnswer = answer;
+        f.plugin.whileStartRuns = [&] {
+            f.ticksOf(2);
+            f.force(0);
+            f.tick();
+            EXPECT_TRUE(f.second());
+            EXPECT_EQ(f.plugin.endOnes, 0) << "the completion waits for the start";
+        };
+        f.force(30);
+        f.tick();
+        f.runPosted();
+        EXPECT_EQ(f.plugin.starts, 1);
+        if (answer != 0.0f) {
+            EXPECT_EQ(f.plugin.peaks, (std::vector<float>{30.0f}));
+            EXPECT_TRUE(f.files.kept.empty());
+        } else {
+            EXPECT_EQ(f.plugin.endOnes, 0);
+            ASSERT_EQ(f.files.kept.size(), 1u);
+            EXPECT_EQ(f.files.kept[0].peakForce, 30.0f);
+            EXPECT_EQ(f.files.kept[0].notStoredReason, "试验方法未接受开始");
+        }
+        EXPECT_EQ(f.run.heldSpecimens(), 0u);
+    }
+}
+
+TEST(RunControl, ASpecimenNoPluginCanStoreIsKept) {
+    struct Case {
+        const char* what;
+        std::function<void(RunFixture&)> meanwhile; // while the specimen waits for its completion
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"no plug-in bound", [](RunFixture& f) { f.plugin.isLoaded = false; }, "没有加载试验方法"},
+        {"the method changed",
+         [](RunFixture& f) {
+             f.plugin.library = "cementmortar";
+             ++f.plugin.loadedGeneration;
+         },
+         "试验方法已更改"},
+        {"the plug-in did not store it", [](RunFixture& f) { f.plugin.storedAnswer = false; },
+         "试验方法没有存入试样"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.run.start(f.clock);
+        f.plugin.hold(); // an export's box is open
+        loadAndBreak(f);
+        f.second();
+        c.meanwhile(f);
+        f.plugin.release();
+        f.pluginFreed();
+        ASSERT_EQ(f.files.kept.size(), 1u);
+        EXPECT_EQ(f.files.kept[0].notStoredReason, c.reason);
+        EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
+        EXPECT_EQ(f.panel.notices.size(), 1u);
+    }
+}
+
+TEST(RunControl, AStartAcceptedByAnUnloadedInstanceIsMadeAgainOnTheLoadedOne) {
     RunFixture f;
     f.run.start(f.clock);
+    f.plugin.hold(); // 打印报告's browser: the plug-in is unloaded and bound again meanwhile
     loadAndBreak(f);
-    f.plugin.hold(); // an export is still on the stack (its box open)
-    EXPECT_TRUE(f.second());
-    EXPECT_EQ(f.plugin.endOnes, 0);
-    EXPECT_EQ(f.run.runState(), RunState::Finished);
+    f.second();
+    ++f.plugin.loadedGeneration;
     f.plugin.release();
-    EXPECT_TRUE(f.second());
-    EXPECT_EQ(f.plugin.endOnes, 1);
-    EXPECT_EQ(f.run.runState(), RunState::Idle);
+    f.pluginFreed();
+    EXPECT_EQ(f.plugin.starts, 2);
+    EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
+    EXPECT_TRUE(f.files.kept.empty());
+}
+
+TEST(RunControl, ASpecimenThatCannotBeKeptOnAFullDiskIsHeldAndKeptOnceThereIsSpace) {
+    RunFixture f;
+    f.plugin.isLoaded = false;
+    f.files.failKeep = true;
+    f.force(20);
+    f.tick();
+    f.force(0);
+    f.tick();
+    f.second();
+    EXPECT_TRUE(f.files.kept.empty());
+    EXPECT_EQ(f.run.unkeptSpecimens(), 1u);
+    ASSERT_EQ(f.panel.notices.size(), 1u);
+    EXPECT_NE(f.panel.notices[0].find("No space left on device"), std::string::npos);
+    f.files.failKeep = false;
+    for (int second = 0; second < 5; ++second) {
+        f.second();
+    }
+    EXPECT_EQ(f.run.unkeptSpecimens(), 0u);
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
+}
+
+TEST(RunControl, ShutdownKeepsTheSpecimensStillHeld) {
+    RunFixture f;
+    f.run.start(f.clock);
+    f.plugin.hold();
+    loadAndBreak(f);
+    f.second();
+    f.force(40);
+    f.tick(); // the next one is loading
+    f.run.keepHeldSpecimens("程序退出");
+    ASSERT_EQ(f.files.kept.size(), 2u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
+    EXPECT_EQ(f.files.kept[1].peakForce, 40.0f);
+    EXPECT_EQ(f.run.heldSpecimens(), 0u);
 }
 
 TEST(RunControl, UnwritableChartImagesAreReportedOnceAndTheSpecimenIsStillStored) {
     RunFixture f;
-    f.chart.failImages = true;
+    f.files.failImages = true;
     for (int specimen = 0; specimen < 2; ++specimen) {
         f.run.start(f.clock);
         loadAndBreak(f);
@@ -207,10 +337,11 @@ TEST(RunControl, ForceBetweenRecordAndStartThresholdsRecordsPointsWhileArmed) {
     f.force(3.0f);
     f.ticksOf(3);
     EXPECT_EQ(f.run.runState(), RunState::Armed);
-    ASSERT_EQ(f.curve.points.size(), 3u);
-    EXPECT_EQ(f.curve.points[0].force, "3.00");
-    EXPECT_EQ(f.curve.points[0].speed, "0.00");
-    EXPECT_EQ(f.curve.points[2].elapsed, 600);
+    const auto points = f.recorded();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].force, "3.00");
+    EXPECT_EQ(points[0].speed, "0.00");
+    EXPECT_EQ(points[2].elapsedMs, 600);
     f.second();
     EXPECT_EQ(f.panel.status[statusRun], " 运行:----");
 }
@@ -221,7 +352,7 @@ TEST(RunControl, PeaksBelowTheZeroThresholdPlusFiveAreNotTracked) {
     f.force(5.2f);
     f.ticksOf(2);
     EXPECT_EQ(f.live.values().peakForce, 0.0f);
-    EXPECT_EQ(f.curve.points.size(), 2u);
+    EXPECT_EQ(f.recorded().size(), 2u);
     f.force(5.6f);
     f.tick();
     EXPECT_EQ(f.live.values().peakForce, 5.6f);
@@ -238,19 +369,32 @@ TEST(RunControl, AutomaticStartPutsTheFirstPointAtAboutTwoSeconds) {
     ASSERT_EQ(f.chart.curve.size(), 2u);
     EXPECT_EQ(f.chart.curve[0], (std::pair<double, double>{0.0, 0.0}));
     EXPECT_EQ(f.chart.curve[1], (std::pair<double, double>{2.0, 20.0}));
-    EXPECT_EQ(f.curve.points.at(0).elapsed, 2000);
+    EXPECT_EQ(f.recorded().at(0).elapsedMs, 2000);
 }
 
-TEST(RunControl, RefusedAutomaticStartIsTriedAgainEveryTickWhileForceStaysHigh) {
+TEST(RunControl, ARefusedAutomaticStartIsAskedOncePerSpecimenAndTheSpecimenKept) {
     RunFixture f;
-    f.plugin.startAnswer = 0.0f;
+    f.plugin.startAnswer = 0.0f; // a question answered No, or an invalid field
     f.force(20.0f);
     f.ticksOf(4);
-    EXPECT_EQ(f.plugin.starts, 4);
-    EXPECT_EQ(f.run.runState(), RunState::Idle);
+    EXPECT_EQ(f.plugin.starts, 1);
+    EXPECT_EQ(f.run.runState(), RunState::Loading) << "the host records the specimen all the same";
+    f.force(0.0f);
+    f.tick();
+    f.second();
+    EXPECT_EQ(f.plugin.endOnes, 0);
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
+    EXPECT_EQ(f.files.kept[0].points.size(), 4u);
+    EXPECT_EQ(f.files.kept[0].fields,
+              (std::vector<std::pair<std::string, std::string>>{{"Edit_bh", "C30-001"}}));
+    ASSERT_EQ(f.panel.notices.size(), 1u);
+    EXPECT_NE(f.panel.notices[0].find("已另存为 kept-1.mdb"), std::string::npos) << f.panel.notices[0];
     f.panel.autoStart = false;
+    f.force(20.0f);
     f.ticksOf(2);
-    EXPECT_EQ(f.plugin.starts, 4);
+    EXPECT_EQ(f.plugin.starts, 1);
+    EXPECT_EQ(f.run.runState(), RunState::Idle);
 }
 
 TEST(RunControl, RunClockStartsAgainPastTheLimit) {
@@ -261,10 +405,11 @@ TEST(RunControl, RunClockStartsAgainPastTheLimit) {
     f.clock += std::chrono::milliseconds(RunControl::clockLimitMs);
     f.tick();
     f.tick();
-    ASSERT_EQ(f.curve.points.size(), 3u);
-    EXPECT_EQ(f.curve.points[0].elapsed, 200);
-    EXPECT_GT(f.curve.points[1].elapsed, RunControl::clockLimitMs);
-    EXPECT_EQ(f.curve.points[2].elapsed, 200);
+    const auto points = f.recorded();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].elapsedMs, 200);
+    EXPECT_GT(points[1].elapsedMs, RunControl::clockLimitMs);
+    EXPECT_EQ(points[2].elapsedMs, 200);
 }
 
 TEST(RunControl, NonZeroDelayOfTheLastSpecimenSuppressesCountdownAndStopTexts) {
@@ -307,15 +452,21 @@ TEST(RunControl, PollsFollowTheCycleAndTheWatchdogEndsASilentLine) {
     EXPECT_EQ(g.panel.timeouts, 0) << "a frame every other tick keeps the line alive";
 }
 
-TEST(RunControl, FailingCurveInsertIsShownOnceAndPollingGoesOn) {
+TEST(RunControl, AnUnwritableCurveDatabaseKeepsTheSpecimenWholeInsteadOfStoringHalf) {
     RunFixture f;
     f.curve.failInserts = true;
     f.run.start(f.clock);
     f.force(20);
     f.ticksOf(5);
-    EXPECT_EQ(f.panel.errors, (std::vector<std::string>{"database is locked"}));
     EXPECT_EQ(f.panel.pollTypes.size(), 5u);
     EXPECT_EQ(f.run.runState(), RunState::Loading);
+    f.force(0);
+    f.tick();
+    f.second();
+    EXPECT_EQ(f.panel.errors, (std::vector<std::string>{"database is locked"}));
+    EXPECT_EQ(f.plugin.endOnes, 0);
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].points.size(), 5u);
 }
 
 TEST(RunControl, ChartAxesGrowWithTheCurve) {

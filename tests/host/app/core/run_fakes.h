@@ -20,7 +20,12 @@ struct FakePlugin : RunPlugin {
     std::vector<float> peaks;
     std::vector<std::string> testers;
     int holds = 0;
-    // What happens while dll_test_endone shows its box (timers keep firing under a modal box).
+    std::optional<bool> storedAnswer = true;
+    std::string library = "conccomp";
+    int loadedGeneration = 1;
+    // What happens while dll_test_start or dll_test_endone shows its box (timers keep firing under a
+    // modal box).
+    std::function<void()> whileStartRuns;
     std::function<void()> whileEndOneRuns;
 
     bool loaded() const override { return isLoaded; }
@@ -31,6 +36,11 @@ struct FakePlugin : RunPlugin {
         if (!isLoaded) {
             ++unavailable;
             return std::nullopt;
+        }
+        if (whileStartRuns) {
+            auto during = std::exchange(whileStartRuns, nullptr);
+            const PluginHold running(*this);
+            during();
         }
         return startAnswer;
     }
@@ -43,6 +53,7 @@ struct FakePlugin : RunPlugin {
         peaks.push_back(peakForce);
         if (whileEndOneRuns) {
             auto during = std::exchange(whileEndOneRuns, nullptr);
+            const PluginHold running(*this);
             during();
         }
         return endOneAnswer;
@@ -52,6 +63,9 @@ struct FakePlugin : RunPlugin {
         return isLoaded;
     }
     void rebind() override { ++rebinds; }
+    std::optional<bool> specimenStored() override { return storedAnswer; }
+    std::string libraryName() const override { return isLoaded ? library : std::string(); }
+    int generation() const override { return loadedGeneration; }
     bool busy() const override { return holds > 0; }
     void hold() override { ++holds; }
     void release() override { --holds; }
@@ -94,11 +108,30 @@ struct FakeChart : RunChart {
     void addCurvePoint(double seconds, double force) override { curve.emplace_back(seconds, force); }
     void addPeakMark(double, double, std::string_view label) override { marks.emplace_back(label); }
     void showAxes(const ChartAxes& axes) override { shown = axes; }
-    void saveImages() override {
+    ChartImages renderImages() override {
+        ++images;
+        return {"bitmap " + std::to_string(images), "jpeg " + std::to_string(images)};
+    }
+};
+
+struct FakeFiles : SpecimenFiles {
+    bool failImages = false;
+    bool failKeep = false;
+    std::vector<ChartImages> written;
+    std::vector<RecordedSpecimen> kept;
+
+    void writeChartImages(const ChartImages& images) override {
         if (failImages) {
             throw std::runtime_error("cannot write the chart image shangchuan/chart_temp.bmp");
         }
-        ++images;
+        written.push_back(images);
+    }
+    std::filesystem::path keep(const RecordedSpecimen& specimen) override {
+        if (failKeep) {
+            throw std::runtime_error("cannot write output/unassigned/x.mdb: No space left on device");
+        }
+        kept.push_back(specimen);
+        return "output/unassigned/kept-" + std::to_string(kept.size()) + ".mdb";
     }
 };
 
@@ -108,6 +141,7 @@ struct FakePanel : RunPanel {
     std::map<int, std::string> status;
     std::vector<int> pollTypes;
     std::vector<std::string> errors;
+    std::vector<std::string> notices;
     int timeouts = 0;
     int delayedEnables = 0;
     int specimenEnables = 0;
@@ -125,6 +159,10 @@ struct FakePanel : RunPanel {
     void setStatus(StatusPanel panel, std::string_view text) override {
         status[static_cast<int>(panel)] = std::string(text);
     }
+    void showNotice(std::string_view text) override { notices.emplace_back(text); }
+    std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override {
+        return {{"Edit_bh", "C30-001"}};
+    }
     void processEvents() override {}
     void sendPoll(const controller::FrameBytes& frame) override { pollTypes.push_back(frame[4]); }
     void refreshUploadLabel() override {}
@@ -139,14 +177,36 @@ struct RunFixture {
     FakePlugin plugin;
     FakeCurve curve;
     FakeChart chart;
+    FakeFiles files;
     FakePanel panel;
+    // Jobs posted to the event loop; runPosted() is the event loop getting to them.
+    std::vector<std::function<void()>> posted;
+    PluginQueue queue{plugin, [this](std::function<void()> job) { posted.push_back(std::move(job)); }};
     settings::SysSettings settings;
-    RunControl run{live, plugin, curve, chart, panel, [this] { return settings; }};
+    RunControl run{{live, plugin, queue, curve, chart, files, panel}, [this] { return settings; }};
     RunClock::time_point clock{};
 
     RunFixture() { run.applySettings(settings); }
 
+    void runPosted() {
+        while (!posted.empty()) {
+            auto job = std::move(posted.front());
+            posted.erase(posted.begin());
+            job();
+        }
+    }
+    // The plug-in's box was answered: its export returns and the event loop runs what waited.
+    void pluginFreed() {
+        queue.pluginFreed();
+        runPosted();
+    }
+
     void force(float kN) { live.values().force = kN; }
+    // The points of the specimen being recorded.
+    std::vector<CurvePoint> recorded() const {
+        const RecordedSpecimen* recording = run.recording();
+        return recording != nullptr ? recording->points : std::vector<CurvePoint>{};
+    }
     // One tick after 200 ms.
     bool tick() {
         clock += std::chrono::milliseconds(200);

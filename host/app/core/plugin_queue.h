@@ -1,0 +1,43 @@
+#pragma once
+
+#include "host/app/core/run_interfaces.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace vamo::host {
+
+// Everything that enters the plug-in goes through this queue: operator commands (开始, 停止, 结束一组,
+// the method menu, 打印报告) and the work of recorded specimens (their start, then their completion).
+// One job at a time, in order: a job runs when no other job runs and no export is on the stack, and the
+// next one runs from the event loop after the previous has returned, never inside its dialogs.
+class PluginQueue {
+public:
+    // Schedules a call from the event loop (QTimer::singleShot(0) in the program).
+    using Post = std::function<void(std::function<void()>)>;
+    using Job = std::function<void()>;
+
+    PluginQueue(RunPlugin& plugin, Post post) : plugin_(plugin), post_(std::move(post)) {}
+
+    // Runs `job` at once when the plug-in is free and nothing waits before it, else queues it.
+    void submit(Job job);
+    // The plug-in became free: the next waiting job is scheduled.
+    void pluginFreed();
+
+    bool jobRunning() const { return running_; }
+    std::size_t waiting() const { return jobs_.size(); }
+
+private:
+    bool canRun() const { return !running_ && !plugin_.busy(); }
+    void schedule();
+    void runNext();
+
+    RunPlugin& plugin_;
+    Post post_;
+    std::deque<Job> jobs_;
+    bool running_ = false;
+    bool posted_ = false;
+};
+
+} // namespace vamo::host
