@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/platform_error.h"
 
 namespace vamo::platform {
@@ -62,6 +63,22 @@ void writeIniValue(const std::filesystem::path& path, std::string_view section, 
     IniFile file(path);
     file.setValue(section, key, value);
     file.save();
+}
+
+std::filesystem::path sharedIniLockFile(const std::filesystem::path& path) {
+    return path.parent_path() / (path.filename().string() + ".lock");
+}
+
+void updateSharedIniFile(const std::filesystem::path& path, const std::function<void(IniFile&)>& edit) {
+    const FileLock lock(sharedIniLockFile(path));
+    IniFile file(path);
+    edit(file);
+    file.save();
+}
+
+void writeSharedIniValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    updateSharedIniFile(path, [&](IniFile& file) { file.setValue(section, key, value); });
 }
 
 } // namespace vamo::platform

@@ -3,6 +3,7 @@
 #include "platform/ini_document.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,17 @@ std::string readIniValue(const std::filesystem::path& path, std::string_view sec
                          std::string_view fallback);
 void writeIniValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
                    std::string_view value);
+
+// For a file that several programs rewrite (shangchuan/pz_set.ini): under the lock file `<name>.lock`
+// beside it, shared by every writer, reads the file as it is now, lets `edit` change it and replaces it
+// atomically. So a key another program wrote in the meantime is never undone, and a reader never sees a
+// partly written file. Throws what IniFile throws, and FileError when the lock cannot be taken; the file
+// is then unchanged.
+void updateSharedIniFile(const std::filesystem::path& path, const std::function<void(IniFile&)>& edit);
+void writeSharedIniValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
+                         std::string_view value);
+
+// The lock file of updateSharedIniFile.
+std::filesystem::path sharedIniLockFile(const std::filesystem::path& path);
 
 } // namespace vamo::platform

@@ -25,7 +25,8 @@ struct PanelGeometry {
 inline constexpr int kPanelMargin = 4;
 
 // relayout: fits the result grid and the parameter group to the height H of the panel area in the host
-// window: the group sits at the bottom, the grid fills the height between the title and the group.
+// window: the group sits at the bottom of what is seen of the form (H, or the form's height when the
+// area is taller), never above the form's top; the grid fills the height between the title and the group.
 // Nothing to do (no value) when the plug-in does not relayout, there is no area, or the edges equal the
 // cached ones; otherwise the cache takes the new edges.
 std::optional<PanelGeometry> relayout(const PanelLayout& layout, HostEdges& cache, HostEdges area,

@@ -146,12 +146,12 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
     const auto programFolder = module.programFolder();
     const auto folder = programFolder / link::folder;
 
-    // Without the chart image nothing is written.
+    // Without the chart image nothing is written; an empty file (a save that failed) is no image either.
     const auto imagePath = folder / link::chartImage;
     const auto image = platform::readFileIfExists(imagePath);
-    if (!image) {
+    if (!image || image->empty()) {
         throw platform::FileError("cannot read the chart image " + imagePath.string()
-                                  + ": the file does not exist");
+                                  + (image ? ": the file is empty" : ": the file does not exist"));
     }
     auto uploads = openNormalDatabase(programFolder, folder / link::database, createUploadTable());
     const int k = readTestedCount(groupFile);

@@ -46,9 +46,9 @@ UploadGroup uploadGroupOf(const PanelModel& panel);
 // write_upload_record: the row of the specimen just counted in `groupFile` (k = 已试验块数), in place
 // of an unfinished row of the same specimen; once k reaches the count, the group strength (有效强度, "0"
 // when it is no number) in the plug-in's group column and end_flag "yes" for every row of the group.
-// The database is made from the template when missing. One transaction: on any error (no chart image,
-// a text too long for its column) the upload database stays as it was. `now` gives the date and time
-// "yyyy-mm-dd hh:mm:ss".
+// The database is made from the template when missing. One transaction: on any error (no chart image
+// or an empty one, a text too long for its column) the upload database stays as it was. `now` gives the date
+// and time "yyyy-mm-dd hh:mm:ss".
 void write_upload_record(PluginModule& module, storage::Database& groupFile, const UploadGroup& group,
                          const std::function<std::string()>& now);
 

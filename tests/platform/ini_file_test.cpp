@@ -77,5 +77,38 @@ TEST(IniFile, WritingIntoAMissingFolderFails) {
     EXPECT_THROW(writeIniValue(folder / "shangchuan" / "pz_set.ini", "SC_Flag", "End_Flag", "0"), FileError);
 }
 
+// The writes of a file that several programs rewrite: each reads the file as it is under the lock, so
+// it keeps what another wrote; a failed edit leaves the file and the lock as they were.
+TEST(IniFile, SharedWritesKeepTheFileAndItsOtherKeys) {
+    TempFolder folder;
+    const fs::path path = folder / "pz_set.ini";
+    // [SC_Flag]\r\nEnd_Flag=1\r\n[peizhi_set]\r\ndwmc=站\r\n in GBK
+    writeBytes(path, hexBytes("5B 53 43 5F 46 6C 61 67 5D 0D 0A 45 6E 64 5F 46 6C 61 67 3D 31 0D 0A"
+                              " 5B 70 65 69 7A 68 69 5F 73 65 74 5D 0D 0A 64 77 6D 63 3D D5 BE 0D 0A"));
+    IniFile stale(path); // read before the other program's write below
+    writeSharedIniValue(path, "SC_Flag", "Link_Flag", "1");
+    EXPECT_EQ(stale.value("SC_Flag", "Link_Flag"), std::nullopt);
+    updateSharedIniFile(path, [](IniFile& file) {
+        EXPECT_EQ(file.value("SC_Flag", "Link_Flag"), "1") << "read again under the lock";
+        file.setValue("SC_Flag", "End_Flag", "0");
+    });
+    EXPECT_EQ(readBytes(path),
+              hexBytes("5B 53 43 5F 46 6C 61 67 5D 0D 0A 45 6E 64 5F 46 6C 61 67 3D 30 0D 0A"
+                       " 4C 69 6E 6B 5F 46 6C 61 67 3D 31 0D 0A"
+                       " 5B 70 65 69 7A 68 69 5F 73 65 74 5D 0D 0A 64 77 6D 63 3D D5 BE 0D 0A"));
+    EXPECT_EQ(sharedIniLockFile(path), folder / "pz_set.ini.lock");
+    EXPECT_TRUE(fs::exists(folder / "pz_set.ini.lock"));
+
+    const std::string before = readBytes(path);
+    EXPECT_THROW(writeSharedIniValue(path, "SC_Flag", "Link_Flag", "line\nbreak"), IniError);
+    EXPECT_EQ(readBytes(path), before);
+    writeSharedIniValue(path, "SC_Flag", "Link_Flag", "0"); // the lock was given back
+    EXPECT_EQ(readIniValue(path, "SC_Flag", "Link_Flag", ""), "0");
+
+    EXPECT_THROW(writeSharedIniValue(folder / "shangchuan" / "pz_set.ini", "SC_Flag", "End_Flag", "0"),
+                 FileError);
+    EXPECT_FALSE(fs::exists(folder / "shangchuan"));
+}
+
 } // namespace
 } // namespace vamo::platform

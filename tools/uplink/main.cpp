@@ -1,10 +1,10 @@
 // uplink: a stand-in for the station's upload program, for demonstrations and tests. It passes the
 // finished upload rows to a file instead of a supervision server. See `uplink --help`.
 
-#include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "platform/upload_link_names.h"
 #include "tools/uplink/options.h"
+#include "tools/uplink/station_flags.h"
 #include "tools/uplink/transfer.h"
 
 #include <cerrno>
@@ -79,22 +79,18 @@ private:
     int fd_ = -1;
 };
 
-std::filesystem::path settingsFile(const std::filesystem::path& folder) {
-    return folder / link::settingsFile;
-}
-
-void writeLinkFlag(const std::filesystem::path& folder, const char* value) {
+void tellLinkState(const std::filesystem::path& folder, const char* value) {
     try {
-        vamo::platform::writeIniValue(settingsFile(folder), link::flagSection, link::linkFlag, value);
+        writeLinkFlag(folder, value);
     } catch (const std::exception& error) {
         std::cerr << "uplink: " << error.what() << "\n";
     }
 }
 
-// Whether the station has ended (End_Flag "0"); a file that cannot be read says nothing.
-bool stationEnded(const std::filesystem::path& folder) {
+// Whether the station has ended; a file that cannot be read says nothing.
+bool stationHasEnded(const std::filesystem::path& folder) {
     try {
-        return vamo::platform::readIniValue(settingsFile(folder), "SC_FLAG", link::endFlag, "1") == "0";
+        return stationEnded(folder);
     } catch (const std::exception& error) {
         std::cerr << "uplink: " << error.what() << "\n";
         return false;
@@ -128,7 +124,7 @@ int serve(const Options& options, const std::filesystem::path& folder, const std
     }
     installStopHandlers();
     const InstanceLock lock(folder / "uplink.pid");
-    writeLinkFlag(folder, "1");
+    tellLinkState(folder, "1");
     std::cout << "uplink: serving " << folder.string() << ", rows to " << output.string() << std::endl;
     for (;;) {
         std::error_code ignored;
@@ -136,14 +132,14 @@ int serve(const Options& options, const std::filesystem::path& folder, const std
             std::cout << "uplink: the folder is gone" << std::endl;
             return 0;
         }
-        const bool ending = stopRequested != 0 || stationEnded(folder);
+        const bool ending = stopRequested != 0 || stationHasEnded(folder);
         passOn(folder, output);
         if (ending) {
             break;
         }
         pause(options.intervalMs);
     }
-    writeLinkFlag(folder, "0");
+    tellLinkState(folder, "0");
     std::cout << "uplink: ended" << std::endl;
     return 0;
 }

@@ -36,7 +36,7 @@ void ensureUploadFolder(const std::filesystem::path& programFolder) {
 
 void writeEndFlag(const std::filesystem::path& programFolder, std::string_view value) {
     ensureUploadFolder(programFolder);
-    platform::writeIniValue(uploadSettingsFile(programFolder), link::flagSection, link::endFlag, value);
+    platform::writeSharedIniValue(uploadSettingsFile(programFolder), link::flagSection, link::endFlag, value);
 }
 
 StationConfiguration loadStationConfiguration(const std::filesystem::path& programFolder) {
@@ -51,11 +51,11 @@ StationConfiguration loadStationConfiguration(const std::filesystem::path& progr
 void saveStationConfiguration(const std::filesystem::path& programFolder,
                               const StationConfiguration& values) {
     ensureUploadFolder(programFolder);
-    platform::IniFile file(uploadSettingsFile(programFolder));
-    forEachIdentityKey(values, [&file](std::string_view key, const std::string& value) {
-        file.setValue(link::identitySection, key, value);
+    platform::updateSharedIniFile(uploadSettingsFile(programFolder), [&values](platform::IniFile& file) {
+        forEachIdentityKey(values, [&file](std::string_view key, const std::string& value) {
+            file.setValue(link::identitySection, key, value);
+        });
     });
-    file.save();
 }
 
 bool stationConfigurationCodeAccepted(std::string_view code) {
@@ -87,10 +87,10 @@ std::optional<std::string> uploadStartMessage(int code) {
 
 std::optional<std::string> startUploadProgram(const std::filesystem::path& programFolder) {
     ensureUploadFolder(programFolder);
-    platform::IniFile flags(uploadSettingsFile(programFolder));
-    flags.setValue(link::flagSection, link::endFlag, "1");
-    flags.setValue(link::flagSection, link::linkFlag, "0");
-    flags.save();
+    platform::updateSharedIniFile(uploadSettingsFile(programFolder), [](platform::IniFile& flags) {
+        flags.setValue(link::flagSection, link::endFlag, "1");
+        flags.setValue(link::flagSection, link::linkFlag, "0");
+    });
     return uploadStartMessage(platform::startDetached(programFolder / link::folder / link::program));
 }
 

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The link to the outside upload program: the flags it shares with the host in shangchuan/pz_set.ini,
-// its start, and the link state label.
+// its start, and the link state label. Every write of that file changes its own keys only, under the lock
+// the upload program takes too (platform::updateSharedIniFile), so neither undoes the other's keys.
 namespace vamo::host {
 
 inline constexpr std::string_view linkLabelUnknown = "上传网络状态:----";

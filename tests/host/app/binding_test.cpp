@@ -119,11 +119,12 @@ TEST_F(BindingTest, ChangingMethodsLeavesNothingOfAnUnloadedPluginInQt) {
     platform::DynamicLibrary::setPoisonOnUnload(false);
 }
 
-// A maximized window on a 1280×1024 screen under a window manager (its title bar and frame take about
-// 30 pixels) and on a 1024×768 screen: every field of every panel lies inside the panel area.
+// A maximized window on a 1280×1024, a 1024×768 and a 2560×1440 screen under a window manager (its
+// title bar and frame take about 30 pixels): every field of every panel lies inside the panel area and
+// inside the panel itself, which is cut off below its own height.
 TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
     startedWithRealPlugins();
-    for (const QSize size : {QSize(1280, 994), QSize(1024, 738)}) {
+    for (const QSize size : {QSize(1280, 994), QSize(1024, 738), QSize(2560, 1410)}) {
         window->resize(size);
         processEventsFor(50);
         for (int entry : {0, 1, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15}) {
@@ -135,10 +136,11 @@ TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
             for (QWidget* field : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 if (field->isVisibleTo(window.get())) {
                     const QRect inArea(field->mapTo(area, QPoint(0, 0)), field->size());
-                    EXPECT_TRUE(area->rect().contains(inArea))
+                    const QRect seen = area->rect() & dockedPanel()->geometry();
+                    EXPECT_TRUE(seen.contains(inArea))
                         << "method " << entry << ", " << field->objectName().toStdString() << " at "
                         << size.width() << "x" << size.height() << ": field bottom " << inArea.bottom()
-                        << ", area height " << area->height();
+                        << ", area height " << area->height() << ", panel height " << dockedPanel()->height();
                 }
             }
         }

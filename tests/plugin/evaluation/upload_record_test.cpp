@@ -448,11 +448,16 @@ TEST_F(UploadRecordTest, AFailedRecordLeavesTheUploadDatabaseAsItWas) {
     EXPECT_THROW(writeAgain(group), storage::DatabaseError);
     EXPECT_EQ(rows(), before);
 
-    // Without the chart image nothing is written either.
+    // Without the chart image, or with an empty one, nothing is written either.
     std::filesystem::remove(root() / "shangchuan" / "pz_set.ini");
-    std::filesystem::remove(root() / "shangchuan" / "chart_temp.jpg");
-    EXPECT_THROW(writeAgain(group), platform::FileError);
-    EXPECT_EQ(rows(), before);
+    for (const bool emptyImage : {false, true}) {
+        std::filesystem::remove(root() / "shangchuan" / "chart_temp.jpg");
+        if (emptyImage) {
+            writeStationFile("shangchuan/chart_temp.jpg", "");
+        }
+        EXPECT_THROW(writeAgain(group), platform::FileError) << (emptyImage ? "empty image" : "no image");
+        EXPECT_EQ(rows(), before) << (emptyImage ? "empty image" : "no image");
+    }
     writeStationFile("shangchuan/chart_temp.jpg", kChart);
     writeAgain(group);
     EXPECT_EQ(rows().size(), 1u) << "replaced";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 namespace vamo::plugin {
 namespace {
@@ -20,6 +21,31 @@ TEST(Relayout, FitsTheGridAndTheGroupToTheHeightOfThePanelArea) {
         ASSERT_TRUE(geometry.has_value()) << plugin;
         EXPECT_EQ(*geometry, (PanelGeometry{768 - 400 - 4 - 4 - 44, 768 - 400 - 4})) << plugin;
         EXPECT_EQ(cache, (HostEdges{100, 868})) << plugin;
+    }
+}
+
+// The group stays where the form can be seen: within a 1024-pixel form in a taller area, and at the
+// form's top in an area too short for everything (a group of 400, a title of 40).
+TEST(Relayout, KeepsTheGroupWithinTheSeenPartOfTheForm) {
+    struct Case {
+        int areaHeight;
+        PanelGeometry expected;
+    };
+    const std::vector<Case> cases{
+        {1024, {1024 - 400 - 4 - 4 - 44, 1024 - 400 - 4}},
+        {1025, {1024 - 400 - 4 - 4 - 44, 1024 - 400 - 4}},
+        {1380, {1024 - 400 - 4 - 4 - 44, 1024 - 400 - 4}},
+        {452, {0, 452 - 400 - 4}}, // the group just under the title, no room for the grid
+        {420, {0, 16}}, // over the title
+        {404, {0, 0}},
+        {300, {0, 0}}, // the bottom of the group cut off; its top stays in sight
+    };
+    for (const Case& c : cases) {
+        HostEdges cache;
+        const auto geometry =
+            relayout(descriptorNamed("conccomp").layout, cache, {50, 50 + c.areaHeight}, 400, 40);
+        ASSERT_TRUE(geometry.has_value()) << c.areaHeight;
+        EXPECT_EQ(*geometry, c.expected) << c.areaHeight;
     }
 }
 

@@ -1,5 +1,7 @@
-// The stand-in upload program: its JSON lines, its options, the transfer of the finished rows, and the
-// real binary with its flags while the station writes.
+// The stand-in upload program: its JSON lines, its options, the transfer of the finished rows, its flags
+// beside the station's, and the real binary with its flags while the station writes.
+#include "host/app/core/server_link.h"
+#include "platform/file_io.h"
 #include "platform/ini_file.h"
 #include "plugin/frame/normal_database.h"
 #include "plugin/frame/upload_record.h"
@@ -9,13 +11,16 @@
 #include "tests/tools/tool_process.h"
 #include "tools/uplink/json_line.h"
 #include "tools/uplink/options.h"
+#include "tools/uplink/station_flags.h"
 #include "tools/uplink/transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vamo::uplink {
 namespace {
@@ -143,6 +148,65 @@ TEST_F(UploadFolder, AnOutputThatCannotBeWrittenMarksNothingRead) {
     std::filesystem::create_directory(output);
     EXPECT_THROW(transferFinishedRows(database, output), std::runtime_error);
     EXPECT_EQ(column("read_flag"), std::vector<std::string>{"no"});
+}
+
+// One side's writes of its own flag, alternating "1" and "0", while the other side writes its own.
+// Before each write the file is read whole: it must hold every section (never empty or torn) and this
+// side's last value (never undone by the other side). Returns how many reads failed that check.
+int writeFlagsCheckingEachRead(const std::filesystem::path& file, const char* key, int writes,
+                               const std::function<void(const char*)>& write) {
+    int failedReads = 0;
+    std::string last = "0";
+    for (int i = 0; i < writes; ++i) {
+        const auto content = platform::readFileIfExists(file);
+        const bool whole = content && content->find("[peizhi_set]\r\ndwmc=实验室\r\n") != std::string::npos;
+        if (!whole || platform::readIniValue(file, "SC_Flag", key, "") != last) {
+            ++failedReads;
+        }
+        last = i % 2 == 0 ? "1" : "0";
+        write(last.c_str());
+    }
+    return failedReads;
+}
+
+TEST_F(UploadFolder, TheStationAndTheUploadProgramNeverUndoEachOthersFlags) {
+    // The station (End_Flag, 用户配置) in this process, the upload program (Link_Flag) in a child.
+    station.write("shangchuan/pz_set.ini", "; station\r\n[SC_Flag]\r\nEnd_Flag=0\r\nLink_Flag=0\r\n"
+                                           "[peizhi_set]\r\ndwmc=实验室\r\n");
+    const auto file = folder / "pz_set.ini";
+    constexpr int writes = 300;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failedReads = 0;
+        try {
+            failedReads = writeFlagsCheckingEachRead(
+                file, "Link_Flag", writes, [&](const char* value) { writeLinkFlag(folder, value); });
+        } catch (...) {
+            ::_exit(255);
+        }
+        ::_exit(failedReads > 0 ? 1 : 0);
+    }
+    host::StationConfiguration identity;
+    identity.unitName = "实验室";
+    const int stationFailedReads =
+        writeFlagsCheckingEachRead(file, "End_Flag", writes, [&](const char* value) {
+            host::writeEndFlag(station.folder(), value);
+            if (value == std::string("1")) {
+                host::saveStationConfiguration(station.folder(), identity);
+            }
+        });
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the upload program's Link_Flag was undone or a read was torn";
+    EXPECT_EQ(stationFailedReads, 0) << "the station's End_Flag was undone or a read was torn";
+
+    // Each key holds its last written value; the format is the one the file had.
+    EXPECT_EQ(station.read("shangchuan/pz_set.ini"),
+              "; station\r\n[SC_Flag]\r\nEnd_Flag=0\r\nLink_Flag=0\r\n[peizhi_set]\r\ndwmc=实验室\r\n"
+              "dwid=1\r\nccbh=无\r\nsbbh=无\r\nsbmc=无\r\nhjwd=无\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "pz_set.ini.lock"));
 }
 
 // The binary on the folder, as the station starts it (its output beside it), or with options.
