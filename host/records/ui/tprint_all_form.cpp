@@ -362,6 +362,9 @@ void Tprint_all_Form::deleteSelected() {
 }
 
 void Tprint_all_Form::deleteListed() {
+    // A running query would go on listing groups under the plain headers: it ends at its next entry,
+    // before it lists another one.
+    stopRequested_ = true;
     model_->beginChange();
     browser_.deleteAll();
     model_->endChange();

@@ -352,6 +352,30 @@ TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
     EXPECT_TRUE(leftovers.empty()) << "no partial file is left";
 }
 
+TEST_F(BrowserWindowTest, DeletingTheListedGroupsDuringAQueryEndsTheQueryFirst) {
+    writeTodaysGroups(40);
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rows() >= 3) {
+            watcher.stop();
+            button("删除查询到的数据记录")->click();
+        }
+    });
+    watcher.start();
+    button("查  询")->click();
+    EXPECT_FALSE(form->querying());
+    EXPECT_EQ(rows(), 0) << "no group is listed after the delete";
+    EXPECT_EQ(header(2), "强度等级") << "the plain headers";
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        left += entry.path().filename().string().starts_with("SNKY-") ? 1 : 0;
+    }
+    EXPECT_EQ(left, 37u) << "only the three listed groups are deleted";
+    EXPECT_EQ(status(0), "查询结束");
+    EXPECT_TRUE(button("退出")->isEnabled());
+}
+
 TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQuery) {
     writeTodaysGroups(20);
     form->show();
