@@ -151,15 +151,16 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     TemporaryFile temporary(pattern);
 
-    writeAll(file.get(), bytes, temporary.path());
+    // The errors name the file being replaced: the temporary name means nothing to the user.
+    writeAll(file.get(), bytes, target);
     if (::fchmod(file.get(), mode) != 0) {
-        throwFileError("cannot set the permissions of", temporary.path(), errno);
+        throwFileError("cannot set the permissions of", target, errno);
     }
     if (::fsync(file.get()) != 0) {
-        throwFileError("cannot sync", temporary.path(), errno);
+        throwFileError("cannot write", target, errno);
     }
     if (file.close() != 0) {
-        throwFileError("cannot close", temporary.path(), errno);
+        throwFileError("cannot write", target, errno);
     }
     renameIntoPlace(temporary.path(), target);
     temporary.release();

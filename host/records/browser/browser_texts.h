@@ -25,6 +25,11 @@ inline std::string exportProgressText(std::size_t read, std::size_t listed) {
     return "正在导出:" + std::to_string(read) + "/" + std::to_string(listed);
 }
 
+// The status panel when the record index could not be written; `reason` names the file.
+inline std::string indexNotSavedText(const std::string& reason) {
+    return "无法保存记录索引: " + reason;
+}
+
 // The status panel that names the files a query could not read.
 std::string unreadableFilesText(const std::string& firstName, std::size_t count);
 

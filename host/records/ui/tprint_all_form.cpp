@@ -301,7 +301,10 @@ void Tprint_all_Form::runQuery() {
     progressShown_.start();
     QueryProgress progress(*this);
     try {
-        browser_.query(currentFilter(), progress);
+        const auto outcome = browser_.query(currentFilter(), progress);
+        if (!outcome.indexNotSaved.empty()) {
+            noteIndexNotSaved(outcome.indexNotSaved);
+        }
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
     }
@@ -359,6 +362,15 @@ void Tprint_all_Form::noteUnreadable(const std::string& fileName, const std::str
         details << qt(name + ": " + why);
     }
     status_[2]->setToolTip(details.join('\n'));
+}
+
+void Tprint_all_Form::noteIndexNotSaved(const std::string& reason) {
+    // Beside the unreadable files, when there are: the list is whole, only the next query will be slower.
+    const QString text = qt(records::indexNotSavedText(reason));
+    const QString shown = status_[2]->text();
+    status_[2]->setText(shown.isEmpty() ? text : shown + QStringLiteral("    ") + text);
+    const QString details = status_[2]->toolTip();
+    status_[2]->setToolTip(details.isEmpty() ? text : details + '\n' + text);
 }
 
 void Tprint_all_Form::view() {

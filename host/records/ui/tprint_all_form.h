@@ -70,6 +70,7 @@ private:
     // The group file of the selected row, or none after the message "选择试验纪录".
     std::optional<std::filesystem::path> selectedGroupFile();
     void noteUnreadable(const std::string& fileName, const std::string& reason);
+    void noteIndexNotSaved(const std::string& reason);
     template <typename Action>
     void handled(Action&& action);
 
