@@ -94,6 +94,19 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Renames the synced temporary file over the target and makes the rename itself durable.
+void renameIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        throwFileError("cannot replace", target, errno);
+    }
+    syncFolder(folderOf(target));
+}
+
 } // namespace
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
@@ -123,10 +136,7 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path target = replacedFile(path);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    const std::filesystem::path folder = folderOf(target);
 
     mode_t mode = 0644;
     struct stat existing {};
@@ -141,21 +151,34 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     TemporaryFile temporary(pattern);
 
-    writeAll(file.get(), bytes, temporary.path());
+    // The errors name the file being replaced: the temporary name means nothing to the user.
+    writeAll(file.get(), bytes, target);
     if (::fchmod(file.get(), mode) != 0) {
-        throwFileError("cannot set the permissions of", temporary.path(), errno);
+        throwFileError("cannot set the permissions of", target, errno);
     }
     if (::fsync(file.get()) != 0) {
-        throwFileError("cannot sync", temporary.path(), errno);
+        throwFileError("cannot write", target, errno);
     }
     if (file.close() != 0) {
-        throwFileError("cannot close", temporary.path(), errno);
+        throwFileError("cannot write", target, errno);
     }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        throwFileError("cannot replace", target, errno);
-    }
+    renameIntoPlace(temporary.path(), target);
     temporary.release();
-    syncFolder(folder);
+}
+
+void replaceWithFinishedFile(const std::filesystem::path& finished, const std::filesystem::path& target) {
+    FileDescriptor file(::open(finished.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        throwFileError("cannot open the finished file for", target, errno);
+    }
+    // A late write error of the file system (a full disk among them) shows here at the latest.
+    if (::fsync(file.get()) != 0) {
+        throwFileError("cannot write", target, errno);
+    }
+    if (file.close() != 0) {
+        throwFileError("cannot write", target, errno);
+    }
+    renameIntoPlace(finished, target);
 }
 
 } // namespace vamo::platform

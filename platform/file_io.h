@@ -18,4 +18,10 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 // original untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Puts a file that another writer has finished under a temporary name in the target's folder in place
+// of `target`: syncs it to disk, renames it over `target` and syncs the folder, so that a crash leaves
+// either the old or the new file. Throws FileError naming `target` on any failure; the finished file
+// is then left for the caller to remove.
+void replaceWithFinishedFile(const std::filesystem::path& finished, const std::filesystem::path& target);
+
 } // namespace vamo::platform

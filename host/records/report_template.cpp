@@ -1,9 +1,9 @@
 #include "host/records/report_template.h"
 
 #include "platform/file_io.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -218,15 +218,15 @@ private:
     };
 
     double parseNumber(int line, std::string_view key, const std::string& value) const {
-        double number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size() || value.empty()) {
+        // Infinity and NaN are no sizes: they would pass every bounds check and draw nothing.
+        const auto number = platform::parseFloatingPoint(value);
+        if (!number) {
             fail(line, "\"" + value + "\" is not a number (" + std::string(key) + ")");
         }
-        if (number < 0) {
+        if (*number < 0) {
             fail(line, std::string(key) + " must not be negative");
         }
-        return number;
+        return *number;
     }
 
     // The name written after the keyword; the words after it are switches (bold, grid, frame).

@@ -1,5 +1,6 @@
 #include "plugin/frame/normal_database.h"
 
+#include "platform/file_io.h"
 #include "plugin/frame/partial_file.h"
 
 #include <system_error>
@@ -36,10 +37,15 @@ storage::Database openNormalDatabase(const std::filesystem::path& programFolder,
     try {
         std::filesystem::copy_file(*source, partial.path, std::filesystem::copy_options::overwrite_existing);
         storage::Database::open(partial.path.string(), password).execute(createStatement);
-        std::filesystem::rename(partial.path, path);
-    } catch (...) {
+        platform::replaceWithFinishedFile(partial.path, path);
+    } catch (const std::filesystem::filesystem_error& error) {
         partial.remove();
-        throw;
+        throw storage::DatabaseError("cannot make database '" + path.string()
+                                     + "': " + error.code().message());
+    } catch (const std::exception& error) {
+        // The errors of the copy name its temporary name, which means nothing to the user.
+        partial.remove();
+        throw storage::DatabaseError("cannot make database '" + path.string() + "': " + error.what());
     }
     return storage::Database::open(path.string(), password);
 }

@@ -16,6 +16,20 @@ inline std::string queryProgressText(std::size_t examined) {
     return "正在查询:" + std::to_string(examined);
 }
 
+inline constexpr std::string_view exportRunningText = "正在导出Excel，请等候。。。。";
+inline constexpr std::string_view exportEndedText = "导出结束";
+inline constexpr std::string_view exportStoppedText = "导出已停止";
+
+// The second status panel while an export reads the group files.
+inline std::string exportProgressText(std::size_t read, std::size_t listed) {
+    return "正在导出:" + std::to_string(read) + "/" + std::to_string(listed);
+}
+
+// The status panel when the record index could not be written; `reason` names the file.
+inline std::string indexNotSavedText(const std::string& reason) {
+    return "无法保存记录索引: " + reason;
+}
+
 // The status panel that names the files a query could not read.
 std::string unreadableFilesText(const std::string& firstName, std::size_t count);
 

@@ -138,12 +138,8 @@ void RecordIndex::saveIfChanged() {
     if (!changed_) {
         return;
     }
-    try {
-        platform::writeFileAtomically(file_, serialise());
-        changed_ = false;
-    } catch (const std::exception&) {
-        // A folder the station cannot write to: every query reads the files.
-    }
+    platform::writeFileAtomically(file_, serialise());
+    changed_ = false;
 }
 
 std::string RecordIndex::serialise() const {

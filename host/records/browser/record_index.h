@@ -37,7 +37,9 @@ public:
     // Forgets every file not named in `present` (the folder's entries).
     void retainOnly(const std::vector<std::string>& present);
 
-    // Writes the index when it changed. A failure is not reported: the index is only a cache.
+    // Writes the index when it changed. Throws platform::FileError naming the index file when it cannot be
+    // written (a full disk, a folder the station cannot write to); the file stays as it was, and as the
+    // folder is the truth, nothing is lost but the time of reading the files again.
     void saveIfChanged();
 
     std::size_t size() const { return entries_.size(); }

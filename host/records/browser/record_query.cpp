@@ -102,7 +102,11 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
     if (index) {
         // The folder was listed whole: what is not in it is gone.
         index->retainOnly(entries);
-        index->saveIfChanged();
+        try {
+            index->saveIfChanged();
+        } catch (const std::exception& error) {
+            outcome.indexNotSaved = error.what();
+        }
     }
     return outcome;
 }

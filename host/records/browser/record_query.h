@@ -38,6 +38,8 @@ public:
 struct QueryOutcome {
     std::size_t examined = 0; // folder entries examined
     bool complete = false; // every entry was examined (not stopped)
+    // Why the record index could not be written, when it could not; the list is whole all the same.
+    std::string indexNotSaved;
 };
 
 // Lists the output folder and examines its entries in the order the file system gives them. An entry is a

@@ -2,6 +2,7 @@
 
 #include "host/records/browser/group_tables.h"
 #include "host/records/browser/record_browser.h"
+#include "platform/file_io.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
 
@@ -36,6 +37,9 @@ Specimens readSpecimens(const std::filesystem::path& outputFolder, const std::st
     try {
         auto database = storage::Database::open(path->string());
         for (const int number : specimenNumbers(database)) {
+            if (number > exportedSpecimens) {
+                break; // ascending: the rest are higher too
+            }
             if (auto result = readSpecimenResult(database, number)) {
                 specimens.results.emplace_back(number, std::move(*result));
             }
@@ -78,14 +82,15 @@ std::optional<PlainNumber> plainNumber(std::string_view text) {
     return number;
 }
 
+// The workbook made at `file` (a temporary name); errors name `target`, the file the user chose.
 class Workbook {
 public:
-    explicit Workbook(const std::filesystem::path& file) : file_(file) {
+    Workbook(const std::filesystem::path& file, const std::filesystem::path& target) : target_(target) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE; // rows are written in order; memory stays small
         workbook_ = workbook_new_opt(file.c_str(), &options);
         if (workbook_ == nullptr) {
-            throw platform::FileError("无法建立Excel文件 " + file.string());
+            throw platform::FileError("无法建立Excel文件 " + target.string());
         }
     }
     ~Workbook() {
@@ -102,7 +107,7 @@ public:
             sheet = workbook_add_worksheet(workbook_, nullptr);
         }
         if (sheet == nullptr) {
-            throw platform::FileError("无法建立Excel工作表");
+            throw platform::FileError("无法建立Excel工作表 " + target_.string());
         }
         return sheet;
     }
@@ -129,13 +134,17 @@ public:
     void close() {
         const lxw_error result = workbook_close(workbook_);
         workbook_ = nullptr;
+        check(result);
+    }
+
+    void check(lxw_error result) const {
         if (result != LXW_NO_ERROR) {
-            throw platform::FileError("无法写入Excel文件 " + file_.string() + ": " + lxw_strerror(result));
+            throw platform::FileError("无法写入Excel文件 " + target_.string() + ": " + lxw_strerror(result));
         }
     }
 
 private:
-    std::filesystem::path file_;
+    std::filesystem::path target_;
     lxw_workbook* workbook_ = nullptr;
     lxw_format* bold_ = nullptr;
     std::map<std::size_t, lxw_format*> numberFormats_;
@@ -147,25 +156,19 @@ public:
 
     void text(lxw_row_t row, lxw_col_t column, std::string_view value, lxw_format* format = nullptr) {
         if (!value.empty()) {
-            check(worksheet_write_string(sheet_, row, column, std::string(value).c_str(), format));
+            workbook_.check(worksheet_write_string(sheet_, row, column, std::string(value).c_str(), format));
         }
     }
     void numberOrText(lxw_row_t row, lxw_col_t column, std::string_view value) {
         if (const auto number = plainNumber(value)) {
-            check(worksheet_write_number(sheet_, row, column, number->value,
-                                         workbook_.decimalsFormat(number->decimals)));
+            workbook_.check(worksheet_write_number(sheet_, row, column, number->value,
+                                                   workbook_.decimalsFormat(number->decimals)));
         } else {
             text(row, column, value);
         }
     }
 
 private:
-    static void check(lxw_error result) {
-        if (result != LXW_NO_ERROR) {
-            throw platform::FileError(std::string("无法写入Excel单元格: ") + lxw_strerror(result));
-        }
-    }
-
     Workbook& workbook_;
     lxw_worksheet* sheet_;
 };
@@ -174,38 +177,33 @@ std::string specimenHeader(int number, std::string_view what) {
     return "第" + std::to_string(number) + "块" + std::string(what);
 }
 
-void writeWorkbook(const std::filesystem::path& file, std::string_view sheetName,
+lxw_col_t specimenColumn(int number) {
+    return static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
+}
+
+void writeWorkbook(const std::filesystem::path& file, const std::filesystem::path& target,
+                   std::string_view sheetName,
                    const std::array<std::string_view, gridVisibleColumns>& headers, const RecordList& list,
-                   const std::filesystem::path& outputFolder, ExportOutcome& outcome) {
-    Workbook workbook(file);
+                   const std::vector<Specimens>& specimens) {
+    Workbook workbook(file, target);
     lxw_worksheet* sheet = workbook.addSheet(sheetName);
     SheetWriter writer(workbook, sheet);
 
-    // The specimens decide how many columns the header needs, so they are read first.
-    std::vector<Specimens> specimens;
-    specimens.reserve(list.size());
     int mostSpecimens = 0;
-    for (std::size_t row = 0; row < list.size(); ++row) {
-        specimens.push_back(readSpecimens(outputFolder, list.fileName(row)));
-        if (!specimens.back().readable) {
-            outcome.unreadableFiles.push_back(list.fileName(row));
-        }
-        for (const auto& [number, result] : specimens.back().results) {
+    for (const Specimens& group : specimens) {
+        for (const auto& [number, result] : group.results) {
             mostSpecimens = std::max(mostSpecimens, number);
         }
     }
-
     for (std::size_t column = 0; column < headers.size(); ++column) {
         writer.text(0, static_cast<lxw_col_t>(column), headers[column], workbook.bold());
     }
     for (int number = 1; number <= mostSpecimens; ++number) {
-        const auto column = static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
-        writer.text(0, column, specimenHeader(number, "峰值"), workbook.bold());
-        writer.text(0, column + 1, specimenHeader(number, "强度"), workbook.bold());
+        writer.text(0, specimenColumn(number), specimenHeader(number, "峰值"), workbook.bold());
+        writer.text(0, specimenColumn(number) + 1, specimenHeader(number, "强度"), workbook.bold());
     }
     worksheet_set_column(sheet, 0, 0, 22, nullptr);
-    worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(gridVisibleColumns + 2 * mostSpecimens), 11,
-                         nullptr);
+    worksheet_set_column(sheet, 1, specimenColumn(mostSpecimens + 1), 11, nullptr);
 
     for (std::size_t row = 0; row < list.size(); ++row) {
         const auto sheetRow = static_cast<lxw_row_t>(row + 1);
@@ -218,25 +216,44 @@ void writeWorkbook(const std::filesystem::path& file, std::string_view sheetName
             }
         }
         for (const auto& [number, result] : specimens[row].results) {
-            const auto column = static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
-            writer.numberOrText(sheetRow, column, result.peak);
-            writer.numberOrText(sheetRow, column + 1, result.strength);
+            writer.numberOrText(sheetRow, specimenColumn(number), result.peak);
+            writer.numberOrText(sheetRow, specimenColumn(number) + 1, result.strength);
         }
     }
     workbook.close();
-    outcome.groups = list.size();
 }
+
+struct NoExportEvents : ExportEvents {
+    bool proceed(std::size_t, std::size_t) override { return true; }
+};
 
 } // namespace
 
 ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
                            const std::array<std::string_view, gridVisibleColumns>& headers,
-                           const RecordList& list, const std::filesystem::path& outputFolder) {
-    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
+                           const RecordList& list, const std::filesystem::path& outputFolder,
+                           ExportEvents& events) {
     ExportOutcome outcome;
+    // The group files are read before anything is written, so that a cancel leaves no file to clean up.
+    std::vector<Specimens> specimens;
+    specimens.reserve(list.size());
+    for (std::size_t row = 0; row <= list.size(); ++row) {
+        if (!events.proceed(row, list.size())) {
+            return outcome;
+        }
+        if (row == list.size()) {
+            break;
+        }
+        specimens.push_back(readSpecimens(outputFolder, list.fileName(row)));
+        if (!specimens.back().readable) {
+            outcome.unreadableFiles.push_back(list.fileName(row));
+        }
+    }
+
+    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
     try {
-        writeWorkbook(partial, sheetName, headers, list, outputFolder, outcome);
-        std::filesystem::rename(partial, file);
+        writeWorkbook(partial, file, sheetName, headers, list, specimens);
+        platform::replaceWithFinishedFile(partial, file);
     } catch (const std::filesystem::filesystem_error& error) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
@@ -246,7 +263,16 @@ ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view s
         std::filesystem::remove(partial, ignored);
         throw;
     }
+    outcome.complete = true;
+    outcome.groups = list.size();
     return outcome;
+}
+
+ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
+                           const std::array<std::string_view, gridVisibleColumns>& headers,
+                           const RecordList& list, const std::filesystem::path& outputFolder) {
+    NoExportEvents events;
+    return exportGroups(file, sheetName, headers, list, outputFolder, events);
 }
 
 } // namespace vamo::records

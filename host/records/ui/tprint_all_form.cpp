@@ -86,6 +86,26 @@ private:
     Tprint_all_Form& form_;
 };
 
+// What a running export reports: how many group files it has read; and the moment to let the window
+// work, after which 停止查询 or a close cancels it.
+class Tprint_all_Form::ExportProgress : public records::ExportEvents {
+public:
+    explicit ExportProgress(Tprint_all_Form& form) : form_(form) {}
+
+    bool proceed(std::size_t read, std::size_t listed) override {
+        if (read == 0 || read == listed || shown_.elapsed() >= progressIntervalMs) {
+            form_.status_[1]->setText(qt(records::exportProgressText(read, listed)));
+            shown_.restart();
+        }
+        QCoreApplication::processEvents();
+        return !form_.exportStopRequested_ && !form_.closing_;
+    }
+
+private:
+    Tprint_all_Form& form_;
+    QElapsedTimer shown_;
+};
+
 Tprint_all_Form::Tprint_all_Form(std::filesystem::path programFolder, vamo::platform::Dialogs& dialogs,
                                  records::ReportActions& reports, QWidget* parent)
     : QDialog(parent),
@@ -281,7 +301,10 @@ void Tprint_all_Form::runQuery() {
     progressShown_.start();
     QueryProgress progress(*this);
     try {
-        browser_.query(currentFilter(), progress);
+        const auto outcome = browser_.query(currentFilter(), progress);
+        if (!outcome.indexNotSaved.empty()) {
+            noteIndexNotSaved(outcome.indexNotSaved);
+        }
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
     }
@@ -293,12 +316,16 @@ void Tprint_all_Form::runQuery() {
 }
 
 void Tprint_all_Form::stopQuery() {
+    if (exporting_) {
+        exportStopRequested_ = true;
+        return;
+    }
     stopRequested_ = true;
     exitButton_->setEnabled(true);
 }
 
 void Tprint_all_Form::done(int result) {
-    // Closing the window ends a running query at its next entry.
+    // Closing the window ends a running query at its next entry, and cancels a running export.
     stopRequested_ = true;
     closing_ = true;
     QDialog::done(result);
@@ -337,6 +364,15 @@ void Tprint_all_Form::noteUnreadable(const std::string& fileName, const std::str
     status_[2]->setToolTip(details.join('\n'));
 }
 
+void Tprint_all_Form::noteIndexNotSaved(const std::string& reason) {
+    // Beside the unreadable files, when there are: the list is whole, only the next query will be slower.
+    const QString text = qt(records::indexNotSavedText(reason));
+    const QString shown = status_[2]->text();
+    status_[2]->setText(shown.isEmpty() ? text : shown + QStringLiteral("    ") + text);
+    const QString details = status_[2]->toolTip();
+    status_[2]->setToolTip(details.isEmpty() ? text : details + '\n' + text);
+}
+
 void Tprint_all_Form::view() {
     handled([&] {
         std::optional<records::ViewGrid> grid;
@@ -362,6 +398,9 @@ void Tprint_all_Form::deleteSelected() {
 }
 
 void Tprint_all_Form::deleteListed() {
+    // A running query would go on listing groups under the plain headers: it ends at its next entry,
+    // before it lists another one.
+    stopRequested_ = true;
     model_->beginChange();
     browser_.deleteAll();
     model_->endChange();
@@ -380,6 +419,9 @@ void Tprint_all_Form::editHeadings() {
 }
 
 void Tprint_all_Form::exportToExcel() {
+    if (exporting_) {
+        return;
+    }
     handled([&] {
         if (browser_.list().empty()) {
             dialogs_.message("没有查询到的数据记录", "导出Excel");
@@ -396,8 +438,37 @@ void Tprint_all_Form::exportToExcel() {
         if (file->extension().empty()) {
             file->replace_extension(".xlsx");
         }
-        const auto outcome = records::exportGroups(*file, method.name, browser_.headers(), browser_.list(),
-                                                   browser_.outputFolder());
+        // The window works while the export runs: it writes the groups listed now, whatever happens to
+        // the list meanwhile.
+        const records::RecordList listed = browser_.list();
+        const auto headers = browser_.headers();
+        exporting_ = true;
+        exportStopRequested_ = false;
+        // 停止查询 stops the export: a query started meanwhile could not be stopped.
+        queryButton_->setEnabled(false);
+        exitButton_->setEnabled(false);
+        status_[0]->setText(qt(records::exportRunningText));
+        const auto finish = [this](std::string_view text) {
+            status_[0]->setText(qt(text));
+            status_[1]->clear();
+            queryButton_->setEnabled(true);
+            exitButton_->setEnabled(!querying_);
+            exporting_ = false;
+        };
+        records::ExportOutcome outcome;
+        try {
+            ExportProgress progress(*this);
+            outcome =
+                records::exportGroups(*file, method.name, headers, listed, browser_.outputFolder(), progress);
+        } catch (...) {
+            finish(records::exportStoppedText);
+            throw;
+        }
+        if (!outcome.complete) {
+            finish(records::exportStoppedText);
+            return;
+        }
+        finish(records::exportEndedText);
         std::string text = "已导出" + std::to_string(outcome.groups) + "组数据记录到 " + file->string();
         if (!outcome.unreadableFiles.empty()) {
             text += "\n以下记录文件无法读取, 只导出了列表中的数值: ";

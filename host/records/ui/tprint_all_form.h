@@ -41,10 +41,12 @@ public:
     QComboBox* filterKind() const { return kind_; }
     QTableView* grid() const { return grid_; }
     bool querying() const { return querying_; }
+    bool exporting() const { return exporting_; }
     QString statusText(int panel) const;
 
     // The buttons.
     void query();
+    // 停止查询: stops a running export, else a running query.
     void stopQuery();
     void view();
     void deleteSelected();
@@ -57,6 +59,7 @@ public:
 
 private:
     class QueryProgress;
+    class ExportProgress;
 
     void buildControls();
     void onKindChanged(int kind);
@@ -67,6 +70,7 @@ private:
     // The group file of the selected row, or none after the message "选择试验纪录".
     std::optional<std::filesystem::path> selectedGroupFile();
     void noteUnreadable(const std::string& fileName, const std::string& reason);
+    void noteIndexNotSaved(const std::string& reason);
     template <typename Action>
     void handled(Action&& action);
 
@@ -79,6 +83,8 @@ private:
     bool stopRequested_ = false;
     bool restartRequested_ = false;
     bool closing_ = false;
+    bool exporting_ = false;
+    bool exportStopRequested_ = false;
     QElapsedTimer progressShown_;
     std::vector<std::pair<std::string, std::string>> unreadable_; // file name, reason
 

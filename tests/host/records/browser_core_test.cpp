@@ -8,6 +8,7 @@
 #include "host/records/browser/xlsx_export.h"
 #include "host/records/record_methods.h"
 #include "platform/platform_error.h"
+#include "storage/database.h"
 #include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
 #include "tests/support/temp_station.h"
@@ -396,6 +397,7 @@ TEST_F(BrowserTest, TheExportKeepsTheGridValuesOfAGroupWhoseFileIsGoneAndReplace
     const auto workbook = station / "groups.xlsx";
     std::ofstream(workbook) << "an older export";
     const auto outcome = exportGroups(workbook, "普通混凝土抗压", browser.headers(), browser.list(), output);
+    EXPECT_TRUE(outcome.complete);
     EXPECT_EQ(outcome.groups, 2u);
     EXPECT_EQ(outcome.unreadableFiles, (std::vector<std::string>{"SNKY-2$28.mdb"}));
     const auto rows = sheetRows(sheetXml(workbook));
@@ -412,6 +414,92 @@ TEST_F(BrowserTest, TheExportKeepsTheGridValuesOfAGroupWhoseFileIsGoneAndReplace
     std::filesystem::create_directories(station / ".groups.xlsx.partial" / "in the way");
     EXPECT_THROW(exportGroups(workbook, "x", browser.headers(), browser.list(), output), platform::FileError);
     EXPECT_EQ(station.read("groups.xlsx"), "an older export");
+}
+
+// Adds the result table of specimen `number` to a group file, as another program may have left it.
+void addSpecimenTable(const std::filesystem::path& file, int number, const std::string& peak,
+                      const std::string& strength) {
+    auto database = storage::Database::open(file.string());
+    const std::string table = "result" + std::to_string(number);
+    database.execute("Create Table " + table + "(result_name string,str string)");
+    database.execute("insert into " + table + "(result_name,str) values('峰值','" + peak + "')");
+    database.execute("insert into " + table + "(result_name,str) values('强度','" + strength + "')");
+}
+
+TEST_F(BrowserTest, TheExportTakesSpecimensOneToFifteenAsTheReportDoes) {
+    write("SNKY-1$28.mdb", concreteGroup("1", "20120312"), {{"700.1", "31.1"}, {"690.2", "30.7"}});
+    write("SNKY-2$28.mdb", concreteGroup("2", "20120313"), {{"500", "22.2"}});
+    // Specimens the report never shows: the first past 15, one whose columns lie past the sheet's last
+    // column, and one whose column number wraps around into the columns of specimen 3.
+    for (const int number : {16, 8190, 32771}) {
+        addSpecimenTable(output / "SNKY-1$28.mdb", number, "999.9", "99.9");
+    }
+    addSpecimenTable(output / "SNKY-2$28.mdb", 15, "615", "27.3");
+    query(concrete, byDate(20120312, 20120313));
+    const auto workbook = station / "groups.xlsx";
+    const auto outcome = exportGroups(workbook, "普通混凝土抗压", browser.headers(), browser.list(), output);
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_TRUE(outcome.unreadableFiles.empty());
+    const auto xml = sheetXml(workbook);
+    const auto rows = sheetRows(xml);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0].size(), 7u + 2 * 15);
+    EXPECT_EQ(rows[0][7], "第1块峰值");
+    EXPECT_EQ(rows[0].back(), "第15块强度");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "28", "C30", "3", "686.3", "30.5", "2012-03-12",
+                                                 "700.1", "31.1", "690.2", "30.7"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "28", "C30", "3", "686.3", "30.5", "2012-03-13", "500",
+                                                 "22.2", "615", "27.3"}));
+    EXPECT_EQ(sheetCell(xml, "AJ3"), "615") << "specimen 15 in the 36th and 37th columns";
+    EXPECT_EQ(sheetCell(xml, "AK3"), "27.3");
+}
+
+struct CancellingExport : ExportEvents {
+    std::size_t cancelBefore = SIZE_MAX; // groups read when the export is cancelled
+    std::vector<std::pair<std::size_t, std::size_t>> asked; // read, listed
+
+    bool proceed(std::size_t read, std::size_t listed) override {
+        asked.emplace_back(read, listed);
+        return read < cancelBefore;
+    }
+};
+
+TEST_F(BrowserTest, AnExportReportsEachGroupReadAndACancelWritesNothing) {
+    for (int i = 1; i <= 3; ++i) {
+        write("SNKY-" + std::to_string(i) + "$28.mdb", concreteGroup(std::to_string(i), "20120312"),
+              {{"700.1", "31.1"}});
+    }
+    query(concrete, byDate(20120312, 20120312));
+    const auto workbook = station / "groups.xlsx";
+    const auto hiddenEntries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(station.folder())) {
+            if (entry.path().filename().string().starts_with(".")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    };
+    using Asked = std::vector<std::pair<std::size_t, std::size_t>>;
+    const Asked everyGroup{{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+    for (const std::size_t cancelBefore : {0u, 2u, 3u}) {
+        std::ofstream(workbook, std::ios::trunc) << "an older export";
+        CancellingExport cancelling;
+        cancelling.cancelBefore = cancelBefore;
+        const auto outcome =
+            exportGroups(workbook, "x", browser.headers(), browser.list(), output, cancelling);
+        EXPECT_FALSE(outcome.complete) << cancelBefore;
+        EXPECT_EQ(cancelling.asked, Asked(everyGroup.begin(), everyGroup.begin() + cancelBefore + 1));
+        EXPECT_EQ(station.read("groups.xlsx"), "an older export") << cancelBefore;
+        EXPECT_TRUE(hiddenEntries().empty()) << cancelBefore;
+    }
+    CancellingExport cancelling;
+    const auto outcome = exportGroups(workbook, "x", browser.headers(), browser.list(), output, cancelling);
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_EQ(outcome.groups, 3u);
+    EXPECT_EQ(cancelling.asked, everyGroup);
+    EXPECT_EQ(sheetRows(sheetXml(workbook)).size(), 4u);
+    EXPECT_TRUE(hiddenEntries().empty());
 }
 
 // The record index never shows what a file held before it changed.

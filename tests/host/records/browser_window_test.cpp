@@ -352,6 +352,72 @@ TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
     EXPECT_TRUE(leftovers.empty()) << "no partial file is left";
 }
 
+TEST_F(BrowserWindowTest, DeletingTheListedGroupsDuringAQueryEndsTheQueryFirst) {
+    writeTodaysGroups(40);
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rows() >= 3) {
+            watcher.stop();
+            button("删除查询到的数据记录")->click();
+        }
+    });
+    watcher.start();
+    button("查  询")->click();
+    EXPECT_FALSE(form->querying());
+    EXPECT_EQ(rows(), 0) << "no group is listed after the delete";
+    EXPECT_EQ(header(2), "强度等级") << "the plain headers";
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        left += entry.path().filename().string().starts_with("SNKY-") ? 1 : 0;
+    }
+    EXPECT_EQ(left, 37u) << "only the three listed groups are deleted";
+    EXPECT_EQ(status(0), "查询结束");
+    EXPECT_TRUE(button("退出")->isEnabled());
+}
+
+TEST_F(BrowserWindowTest, AnExportShowsItsProgressAndStopQueryCancelsIt) {
+    writeTodaysGroups(5);
+    button("查  询")->click();
+    ASSERT_EQ(rows(), 5);
+    const auto target = station / "groups.xlsx";
+    std::ofstream(target) << "an older export";
+    form->setExportFileQuestion(
+        [&](const QString&) -> std::optional<std::filesystem::path> { return target; });
+    std::vector<std::string> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!form->exporting()) {
+            return;
+        }
+        watcher.stop();
+        seen = {status(0), status(1), button("退出")->isEnabled() ? "exit enabled" : "exit disabled",
+                button("查  询")->isEnabled() ? "query enabled" : "query disabled"};
+        button("停止查询")->click();
+    });
+    watcher.start();
+    button("导出Excel")->click();
+    EXPECT_EQ(seen, (std::vector<std::string>{"正在导出Excel，请等候。。。。", "正在导出:0/5",
+                                              "exit disabled", "query disabled"}));
+    EXPECT_FALSE(form->exporting());
+    EXPECT_EQ(status(0), "导出已停止");
+    EXPECT_EQ(status(1), "");
+    EXPECT_TRUE(button("退出")->isEnabled());
+    EXPECT_TRUE(button("查  询")->isEnabled());
+    EXPECT_TRUE(dialogs.shown.empty());
+    std::ifstream older(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older export");
+    EXPECT_FALSE(std::filesystem::exists(station / ".groups.xlsx.partial"));
+
+    // Not stopped, it runs to its end.
+    button("导出Excel")->click();
+    EXPECT_EQ(status(0), "导出结束");
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector<std::string>{"已导出5组数据记录到 " + target.string() + "|导出Excel"}));
+    EXPECT_EQ(sheetRows(sheetXml(target)).size(), 6u);
+}
+
 TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQuery) {
     writeTodaysGroups(20);
     form->show();

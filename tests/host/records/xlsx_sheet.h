@@ -52,4 +52,20 @@ inline std::vector<std::vector<std::string>> sheetRows(const std::string& xml) {
     return rows;
 }
 
+// The text or number of the cell at `reference` ("AJ3"), "" when the sheet has no such cell.
+inline std::string sheetCell(const std::string& xml, const std::string& reference) {
+    const auto cell = xml.find("<c r=\"" + reference + "\"");
+    if (cell == std::string::npos) {
+        return {};
+    }
+    const std::string content = xml.substr(cell, xml.find("</c>", cell) - cell);
+    for (const auto& [open, shut] : {std::pair<std::string, std::string>{"<t>", "</t>"}, {"<v>", "</v>"}}) {
+        const auto start = content.find(open);
+        if (start != std::string::npos) {
+            return content.substr(start + open.size(), content.find(shut) - start - open.size());
+        }
+    }
+    return {};
+}
+
 } // namespace vamo::records::testing

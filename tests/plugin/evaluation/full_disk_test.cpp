@@ -1,0 +1,109 @@
+// The summary database output/Normal.mdb and the upload database shangchuan/sctemp.mdb on a full disk:
+// the write fails with an error that names the file, leaves the database sound and nothing half-made
+// beside it, and the same write succeeds once there is room again, without anything being restarted.
+#include "completion_fixture.h"
+#include "plugin/evaluation/summary_store.h"
+#include "plugin/frame/upload_record.h"
+#include "tests/support/database_checks.h"
+#include "tests/support/full_file_system.h"
+
+#include <fstream>
+#include <utility>
+
+namespace vamo::evaluation::testing {
+namespace {
+
+using vamo::testing::FullFileSystem;
+using vamo::testing::integrityOf;
+
+constexpr const char* password = "zup";
+
+template <typename Action>
+std::string errorOf(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+std::size_t rowsIn(const std::filesystem::path& file, const std::string& table) {
+    auto database = storage::Database::open(file.string(), std::string(password));
+    return storage::Query(database, "select * from " + table).rowCount();
+}
+
+// Runs `write` on the full disk and once more after the space is freed; `rowsBefore` rows are in `table`
+// of `file` before (none: the file is missing).
+template <typename Write>
+void checkOnFullDisk(const FullFileSystem& disk, const std::filesystem::path& file, const std::string& table,
+                     std::size_t rowsBefore, Write&& write) {
+    const std::vector<std::string> entriesBefore = disk.entries();
+    disk.fill();
+    const std::string error = errorOf(write);
+    EXPECT_NE(error.find("'" + file.string() + "'"), std::string::npos) << "names the file: " << error;
+    EXPECT_EQ(disk.entries(), entriesBefore) << "no journal, no file half made";
+    if (rowsBefore > 0) {
+        EXPECT_EQ(integrityOf(file, std::string(password)), "ok");
+        EXPECT_EQ(rowsIn(file, table), rowsBefore);
+    }
+    disk.free();
+    EXPECT_EQ(errorOf(write), "(no error)");
+    EXPECT_EQ(integrityOf(file, std::string(password)), "ok");
+    EXPECT_EQ(rowsIn(file, table), rowsBefore + 1);
+}
+
+TEST_F(CompletionTest, TheSummaryDatabaseOnAFullDisk) {
+    use("conccomp");
+    const FullFileSystem disk(root() / "output");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNotMounted();
+    }
+    const auto file = disk / "Normal.mdb";
+    const auto writeSummaryRow = [&] {
+        openSummaryDatabase(root()).execute(
+            insertSummaryRow({{"wbbh", "2024030500001"}, {"synx", "普通混凝土抗压"}, {"yxqd", "30.5"}}));
+    };
+    {
+        SCOPED_TRACE("Normal.mdb is made on the full disk");
+        checkOnFullDisk(disk, file, "test_result", 0, writeSummaryRow);
+    }
+    {
+        SCOPED_TRACE("a row is added to Normal.mdb on the full disk");
+        checkOnFullDisk(disk, file, "test_result", 1, writeSummaryRow);
+    }
+}
+
+TEST_F(CompletionTest, TheUploadDatabaseOnAFullDisk) {
+    use("conccomp");
+    const FullFileSystem disk(root() / "shangchuan");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNotMounted();
+    }
+    std::ofstream(disk / "chart_temp.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\xFF\xD9", 6);
+    const auto file = disk / "sctemp.mdb";
+    // The first call finishes a specimen, whose completion writes its upload record; a later call writes
+    // the record of that specimen again, as nothing else of the specimen is on the full disk.
+    const auto uploadOfSpecimen = [this](float peak) {
+        return [this, peak, finished = false]() mutable {
+            if (!std::exchange(finished, true)) {
+                specimen(peak, 2);
+                return;
+            }
+            auto groupFile = storage::Database::open(currentGroupFile().string());
+            plugin::write_upload_record(harness->module, groupFile, plugin::uploadGroupOf(panel()),
+                                        services.now);
+        };
+    };
+    {
+        SCOPED_TRACE("sctemp.mdb is made on the full disk");
+        checkOnFullDisk(disk, file, "test_nu", 0, uploadOfSpecimen(300.0f));
+    }
+    {
+        SCOPED_TRACE("a row is added to sctemp.mdb on the full disk");
+        checkOnFullDisk(disk, file, "test_nu", 1, uploadOfSpecimen(310.0f));
+    }
+}
+
+} // namespace
+} // namespace vamo::evaluation::testing
