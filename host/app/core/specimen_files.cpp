@@ -99,9 +99,9 @@ std::filesystem::path StationSpecimenFiles::keep(const RecordedSpecimen& specime
     try {
         writeKeptDatabase(partial, specimen);
         std::filesystem::rename(partial, target);
-    } catch (...) {
+    } catch (const std::exception& error) {
         discard(partial);
-        throw;
+        throw std::runtime_error("cannot keep the specimen in '" + target.string() + "': " + error.what());
     }
     return target;
 }

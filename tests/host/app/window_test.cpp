@@ -5,6 +5,7 @@
 #include "host/app/shutdown_signals.h"
 #include "host/records/ui/login_dialog.h"
 #include "platform/ini_file.h"
+#include "storage/query.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -244,6 +245,28 @@ TEST_F(WindowTest, ShutdownWhileAStepHoldsThePluginStillSavesThePanelChoices) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(pluginCalls().back(), "Modalclose");
     window->binding().release();
+}
+
+TEST_F(WindowTest, ASpecimenNoPluginTakesIsKeptInTheStationFolderWithANotice) {
+    started();
+    window->chooseMethod(8); // a method whose plug-in is not there
+    window->live().values().force = 20.0f;
+    window->onTimer1();
+    window->live().values().force = 0.0f;
+    window->onTimer1();
+    window->onTimer2();
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string notice = control<QLabel>("SpecimenNotice")->text().toStdString();
+    EXPECT_NE(notice.find(kept[0].filename().string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("20.00kN"), std::string::npos) << notice;
+    auto database = storage::Database::open(kept[0].string());
+    storage::Query peak(database, "Select str from specimen where name='最大力'");
+    ASSERT_FALSE(peak.eof());
+    EXPECT_EQ(peak.field("str"), "20.000");
 }
 
 TEST_F(WindowTest, LoggingOnAgainAppliesTheRole) {

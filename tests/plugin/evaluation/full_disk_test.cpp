@@ -1,4 +1,5 @@
-// The summary database output/Normal.mdb and the upload database shangchuan/sctemp.mdb on a full disk:
+// The group record file, the summary database output/Normal.mdb and the upload database
+// shangchuan/sctemp.mdb on a full disk:
 // the write fails with an error that names the file, leaves the database sound and nothing half-made
 // beside it, and the same write succeeds once there is room again, without anything being restarted.
 #include "completion_fixture.h"
@@ -72,6 +73,33 @@ TEST_F(CompletionTest, TheSummaryDatabaseOnAFullDisk) {
         SCOPED_TRACE("a row is added to Normal.mdb on the full disk");
         checkOnFullDisk(disk, file, "test_result", 1, writeSummaryRow);
     }
+}
+
+// The specimen's results and curve go into its group file in one transaction: on a full disk nothing of
+// them is stored, the plug-in says so (dll_test_stored), and the host keeps the specimen.
+TEST_F(CompletionTest, TheGroupFileOnAFullDisk) {
+    use("conccomp");
+    const FullFileSystem disk(root() / "output");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNotMounted();
+    }
+    writeCurve(300);
+    specimen(300.0f);
+    const auto file = currentGroupFile();
+    EXPECT_TRUE(harness->module.specimenStored());
+    EXPECT_GT(start(), 0.0f);
+    disk.fill();
+    const std::string error = errorOf([&] { finish(320.0f); });
+    EXPECT_NE(error.find(file.string()), std::string::npos) << "names the file: " << error;
+    EXPECT_FALSE(harness->module.specimenStored());
+    EXPECT_EQ(integrityOf(file), "ok");
+    EXPECT_EQ(value(file, "test_set", "已试验块数"), "1");
+    disk.free();
+    EXPECT_EQ(errorOf([&] { finish(320.0f); }), "(no error)");
+    EXPECT_TRUE(harness->module.specimenStored());
+    EXPECT_EQ(integrityOf(file), "ok");
+    EXPECT_EQ(value(file, "test_set", "已试验块数"), "2");
+    EXPECT_EQ(value(file, "result2", "峰值"), "320.00");
 }
 
 TEST_F(CompletionTest, TheUploadDatabaseOnAFullDisk) {

@@ -2,6 +2,8 @@
 #include "platform/file_io.h"
 #include "storage/database.h"
 #include "storage/query.h"
+#include "tests/support/database_checks.h"
+#include "tests/support/full_file_system.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,54 @@ TEST(SpecimenFiles, AKeptSpecimenIsOneWholeDatabaseWithItsValuesAsRecorded) {
     for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
         EXPECT_EQ(entry.path().extension(), ".mdb") << "nothing half-written beside the kept files";
     }
+}
+
+template <typename Action>
+std::string errorOf(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(SpecimenFiles, OnAFullDiskNothingHalfWrittenIsLeftAndTheNextWriteAfterFreeingSucceeds) {
+    testing::TempFolder station;
+    StationSpecimenFiles files(station.path());
+    const testing::FullFileSystem output(station / "output");
+    const testing::FullFileSystem upload(station / "shangchuan");
+    if (!output.mounted() || !upload.mounted()) {
+        GTEST_SKIP() << output.whyNotMounted() << upload.whyNotMounted();
+    }
+    files.writeChartImages({"BM first", "JPEG first"});
+    RecordedSpecimen specimen;
+    specimen.library = "conccomp";
+    specimen.peakForce = 300.0f;
+    specimen.points.assign(2000, {"300.00", 2000, "6.75"});
+    std::filesystem::create_directories(files.keptFolder());
+    output.fill();
+    upload.fill();
+
+    const std::string keepError = errorOf([&] { files.keep(specimen); });
+    EXPECT_NE(keepError.find("cannot keep the specimen in '"
+                             + (files.keptFolder() / keptFileStem(specimen)).string()),
+              std::string::npos)
+        << keepError;
+    EXPECT_TRUE(std::filesystem::is_empty(files.keptFolder())) << "no half-kept specimen";
+    const std::string imageError = errorOf([&] {
+        files.writeChartImages({std::string(65536, 'B'), std::string(65536, 'J')});
+    });
+    EXPECT_NE(imageError.find("chart_temp.bmp"), std::string::npos) << imageError;
+    EXPECT_NE(contentOf(station / "shangchuan/chart_temp.jpg"), "JPEG first") << "no stale chart";
+
+    output.free();
+    upload.free();
+    std::filesystem::path kept;
+    EXPECT_EQ(errorOf([&] { kept = files.keep(specimen); }), "(no error)");
+    EXPECT_EQ(testing::integrityOf(kept), "ok");
+    EXPECT_EQ(errorOf([&] { files.writeChartImages({"BM third", "JPEG third"}); }), "(no error)");
+    EXPECT_EQ(contentOf(station / "shangchuan/chart_temp.jpg"), "JPEG third");
 }
 
 } // namespace
