@@ -64,7 +64,6 @@ struct QuietPanel : vamo::host::RunPanel {
         std::fprintf(stderr, "notice: %.*s\n", int(text.size()), text.data());
     }
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override { return {}; }
-    void processEvents() override {}
     void sendPoll(const vamo::controller::FrameBytes&) override {}
     void refreshUploadLabel() override {}
     std::string operatorName() const override { return "admin"; }

@@ -548,10 +548,6 @@ void Tvamo_main::publishDisplays() {
     publish(*regions_[5], texts.run_time_windows);
 }
 
-void Tvamo_main::processEvents() {
-    QCoreApplication::processEvents();
-}
-
 void Tvamo_main::sendPoll(const controller::FrameBytes& frame) {
     if (!serial_.isOpen()) {
         return;

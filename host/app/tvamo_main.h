@@ -93,7 +93,6 @@ private:
     void setStatus(vamo::host::StatusPanel panel, std::string_view text) override;
     void showNotice(std::string_view text) override;
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override;
-    void processEvents() override;
     void sendPoll(const vamo::controller::FrameBytes& frame) override;
     void refreshUploadLabel() override;
     std::string operatorName() const override;

@@ -127,7 +127,6 @@ public:
     virtual void showNotice(std::string_view text) = 0;
     // The plug-in panel's fields (object name, text) as they stand, kept with a specimen.
     virtual std::vector<std::pair<std::string, std::string>> pluginFieldValues() const = 0;
-    virtual void processEvents() = 0;
     virtual void sendPoll(const controller::FrameBytes& frame) = 0;
     // The upload link label, refreshed every sixth second while idle.
     virtual void refreshUploadLabel() = 0;

@@ -163,7 +163,6 @@ struct FakePanel : RunPanel {
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override {
         return {{"Edit_bh", "C30-001"}};
     }
-    void processEvents() override {}
     void sendPoll(const controller::FrameBytes& frame) override { pollTypes.push_back(frame[4]); }
     void refreshUploadLabel() override {}
     std::string operatorName() const override { return "admin"; }
