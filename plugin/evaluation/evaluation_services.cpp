@@ -1,16 +1,11 @@
 #include "plugin/evaluation/evaluation_services.h"
 
-#include <ctime>
+#include "platform/local_time.h"
 
 namespace vamo::evaluation {
 
 std::string localDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return platform::formatLocalTime(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S");
 }
 
 } // namespace vamo::evaluation

@@ -1,5 +1,7 @@
 #include "plugin/frame/calendar_date.h"
 
+#include "platform/local_time.h"
+
 #include <ctime>
 
 namespace vamo::plugin {
@@ -18,13 +20,7 @@ std::string compactDate(const CalendarDate& date) {
 }
 
 CalendarDate localToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::localTime(std::time(nullptr));
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

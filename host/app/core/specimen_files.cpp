@@ -2,11 +2,11 @@
 
 #include "host/app/core/curve_database.h"
 #include "platform/file_io.h"
+#include "platform/local_time.h"
 #include "platform/number_text.h"
 #include "storage/database.h"
 #include "storage/transaction.h"
 
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -14,19 +14,6 @@
 namespace vamo::host {
 
 namespace {
-
-std::string formatTime(std::chrono::system_clock::time_point instant, const char* format) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[32]{};
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
 
 // Removes a file that must not outlive a failed write; one that cannot be removed is emptied, so that
 // no reader takes it for the new content.
@@ -48,7 +35,7 @@ void writeKeptDatabase(const std::filesystem::path& path, const RecordedSpecimen
     };
     row("试验方法", specimen.library);
     row("试验员", specimen.tester);
-    row("开始时间", formatTime(specimen.startedAt, "%Y-%m-%d %H:%M:%S"));
+    row("开始时间", platform::formatLocalTime(specimen.startedAt, "%Y-%m-%d %H:%M:%S"));
     row("最大力", platform::formatFixed(specimen.peakForce, 3));
     row("最大力时间", platform::formatFixed(specimen.peakTimeMs, 0));
     row("原因", specimen.notStoredReason);
@@ -66,7 +53,7 @@ void writeKeptDatabase(const std::filesystem::path& path, const RecordedSpecimen
 } // namespace
 
 std::string keptFileStem(const RecordedSpecimen& specimen) {
-    return formatTime(specimen.startedAt, "%Y%m%d-%H%M%S") + "-"
+    return platform::formatLocalTime(specimen.startedAt, "%Y%m%d-%H%M%S") + "-"
            + (specimen.library.empty() ? std::string("none") : specimen.library);
 }
 

@@ -6,6 +6,7 @@
 #include "plugin/evaluation/summary_store.h"
 #include "plugin/frame/upload_record.h"
 #include "tests/support/database_checks.h"
+#include "tests/support/error_text.h"
 #include "tests/support/full_file_system.h"
 
 #include <fstream>
@@ -19,15 +20,7 @@ using vamo::testing::integrityOf;
 
 constexpr const char* password = "zup";
 
-template <typename Action>
-std::string errorOf(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using vamo::testing::errorOf;
 
 std::size_t rowsIn(const std::filesystem::path& file, const std::string& table) {
     auto database = storage::Database::open(file.string(), std::string(password));

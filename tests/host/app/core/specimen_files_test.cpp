@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/query.h"
 #include "tests/support/database_checks.h"
+#include "tests/support/error_text.h"
 #include "tests/support/full_file_system.h"
 #include "tests/support/temp_folder.h"
 
@@ -73,15 +74,7 @@ TEST(SpecimenFiles, AKeptSpecimenIsOneWholeDatabaseWithItsValuesAsRecorded) {
     }
 }
 
-template <typename Action>
-std::string errorOf(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using vamo::testing::errorOf;
 
 TEST(SpecimenFiles, OnAFullDiskNothingHalfWrittenIsLeftAndTheNextWriteAfterFreeingSucceeds) {
     testing::TempFolder station;
