@@ -1,5 +1,6 @@
 #include "storage/connection.h"
 
+#include "platform/log.h"
 #include "storage/database_error.h"
 #include "storage/engine_error.h"
 #include "storage/quoting.h"
@@ -12,6 +13,23 @@ namespace {
 
 // Long enough to ride out a write of the outside upload program, short enough to report a stuck lock.
 constexpr int busyTimeoutMs = 5000;
+constexpr int busyPollMs = 10;
+
+// Waits for another program's lock, in short sleeps up to the timeout; the first wait on a file is
+// logged, so that a stuck station can be traced to the program holding its database.
+int waitForLock(void* connection, int attempt) {
+    if (attempt * busyPollMs >= busyTimeoutMs) {
+        platform::logWarning(platform::LogArea::Storage, "gave up waiting for the lock of "
+                                                             + static_cast<Connection*>(connection)->path());
+        return 0;
+    }
+    if (attempt == 0) {
+        platform::logInfo(platform::LogArea::Storage,
+                          "waiting for the lock of " + static_cast<Connection*>(connection)->path());
+    }
+    sqlite3_sleep(busyPollMs);
+    return 1;
+}
 
 bool isUriSafe(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
@@ -46,7 +64,7 @@ void Connection::configure(std::string_view purpose) {
     // double-quoted strings into literals.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(handle_, busyTimeoutMs);
+    sqlite3_busy_handler(handle_, waitForLock, this);
     // SQLite reads the file only now: this first read tells a database from any other file.
     const int result = sqlite3_exec(handle_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {

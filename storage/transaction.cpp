@@ -1,5 +1,6 @@
 #include "storage/transaction.h"
 
+#include "platform/log.h"
 #include "storage/connection.h"
 
 #include <sqlite3.h>
@@ -15,6 +16,8 @@ Transaction::~Transaction() {
     if (open_) {
         // Fails harmlessly when SQLite has already rolled back (for example after a failed COMMIT).
         sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        platform::logWarning(platform::LogArea::Storage, "a transaction on " + connection_.path()
+                                                             + " was rolled back: nothing of it was written");
     }
     connection_.detachPending();
 }

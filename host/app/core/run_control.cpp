@@ -60,6 +60,10 @@ RunControl::RunControl(RunParts parts, LoadSettings loadSettings)
 }
 
 void RunControl::setRunState(RunState state) {
+    if (state != state_) {
+        platform::logInfo(platform::LogArea::Run, "run state " + std::to_string(static_cast<int>(state_))
+                                                      + " -> " + std::to_string(static_cast<int>(state)));
+    }
     state_ = state;
     live_.inputs().runInProgress = state != RunState::Idle;
 }

@@ -4,6 +4,7 @@
 #include "host/records/record_methods.h"
 #include "platform/ascii_text.h"
 #include "platform/file_identity.h"
+#include "platform/log.h"
 
 #include <optional>
 #include <system_error>
@@ -65,6 +66,7 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
         index.emplace(RecordIndex::pathFor(request.outputFolder), request.indexSettleNs);
     }
     QueryOutcome outcome;
+    std::size_t readFromFiles = 0;
     for (const std::string& name : entries) {
         if (!events.proceed(outcome.examined)) {
             break;
@@ -89,14 +91,24 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
         } catch (const std::exception& error) {
             std::error_code ignored;
             if (std::filesystem::exists(path, ignored)) { // a file deleted meanwhile is no fault
+                platform::logWarning(platform::LogArea::Records,
+                                     "cannot read the group file " + path.string() + ": " + error.what());
                 events.unreadable(name, error.what());
             }
             continue;
         }
         listGroup(request, method, summary, name, list, events);
+        ++readFromFiles;
         if (index) {
             index->store(name, *identity, std::move(summary), readStart);
         }
+    }
+    if (readFromFiles > 0) {
+        // Many files read means the index was rebuilt (new, damaged or from another version).
+        platform::logInfo(platform::LogArea::Records,
+                          std::to_string(readFromFiles) + " group files of " + std::string(method.name)
+                              + " read in " + request.outputFolder.string()
+                              + (index ? ", the rest from the record index" : ""));
     }
     outcome.complete = outcome.examined == entries.size();
     if (index) {
