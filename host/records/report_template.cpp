@@ -1,5 +1,6 @@
 #include "host/records/report_template.h"
 
+#include "host/records/report_template_statements.h"
 #include "platform/file_io.h"
 #include "platform/number_text.h"
 
@@ -13,44 +14,18 @@ namespace {
 
 constexpr double tolerance = 0.001; // mm: rounding of values written with decimals
 
-struct Setting {
-    std::string key;
-    std::string value;
-    bool flag = false; // written without "=": a switch that is on
-};
+using Setting = TemplateSetting;
+using Statement = TemplateStatement;
 
-struct Statement {
-    int line = 0;
-    std::string keyword;
-    std::vector<std::string> words; // positional words after the keyword
-    std::vector<Setting> settings;
-};
-
+// Statements into a template, checked as they come and as a whole at the end.
 class TemplateReader {
 public:
     TemplateReader(std::string_view text, std::string_view file) : text_(text), file_(file) {}
 
     ReportTemplate read() {
         result_.file = file_;
-        int lineNumber = 0;
-        std::size_t start = 0;
-        while (start <= text_.size()) {
-            const std::size_t end = std::min(text_.find('\n', start), text_.size());
-            ++lineNumber;
-            std::string_view line = text_.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
-                line.remove_prefix(3);
-            }
-            if (auto statement = split(line, lineNumber)) {
-                apply(*statement);
-            }
-            if (end == text_.size()) {
-                break;
-            }
-            start = end + 1;
+        for (auto& statement : templateStatementsOf(text_, file_)) {
+            apply(statement);
         }
         check();
         return std::move(result_);
@@ -61,80 +36,6 @@ private:
         throw TemplateError(file_ + ":" + std::to_string(line) + ": " + what);
     }
     [[noreturn]] void failFile(const std::string& what) const { throw TemplateError(file_ + ": " + what); }
-
-    std::optional<Statement> split(std::string_view line, int lineNumber) const {
-        std::vector<std::string> tokens;
-        std::vector<bool> hasEquals;
-        std::size_t i = 0;
-        while (true) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-                ++i;
-            }
-            if (i >= line.size() || line[i] == '#') {
-                break;
-            }
-            std::string token;
-            bool equals = false;
-            bool quotedValue = false;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-                const char c = line[i];
-                if (c == '"') {
-                    ++i;
-                    bool closed = false;
-                    while (i < line.size()) {
-                        if (line[i] == '\\' && i + 1 < line.size()
-                            && (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                            token += line[i + 1];
-                            i += 2;
-                        } else if (line[i] == '"') {
-                            ++i;
-                            closed = true;
-                            break;
-                        } else {
-                            token += line[i++];
-                        }
-                    }
-                    if (!closed) {
-                        fail(lineNumber, "a quoted text is not closed with \"");
-                    }
-                    quotedValue = true;
-                    continue;
-                }
-                if (c == '=' && !equals && !quotedValue) {
-                    equals = true;
-                    token += '\x01'; // marks the key's end; a quoted value may hold '='
-                    ++i;
-                    continue;
-                }
-                token += c;
-                ++i;
-            }
-            tokens.push_back(std::move(token));
-            hasEquals.push_back(equals);
-        }
-        if (tokens.empty()) {
-            return std::nullopt;
-        }
-        Statement statement;
-        statement.line = lineNumber;
-        statement.keyword = tokens.front();
-        if (hasEquals.front()) {
-            fail(lineNumber, "a line begins with a keyword, not a setting");
-        }
-        for (std::size_t t = 1; t < tokens.size(); ++t) {
-            if (!hasEquals[t]) {
-                statement.words.push_back(tokens[t]);
-                continue;
-            }
-            const std::size_t mark = tokens[t].find('\x01');
-            Setting setting{tokens[t].substr(0, mark), tokens[t].substr(mark + 1), false};
-            if (setting.key.empty()) {
-                fail(lineNumber, "a setting without a name before \"=\"");
-            }
-            statement.settings.push_back(std::move(setting));
-        }
-        return statement;
-    }
 
     // The settings of one statement, each read at most once; unknown or repeated keys are errors.
     class Settings {

@@ -1,5 +1,6 @@
 #include "host/records/record_methods.h"
 #include "host/records/report_template.h"
+#include "host/records/report_template_statements.h"
 #include "tests/support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,69 @@ TEST(ReportTemplate, EveryShippedTemplateParses) {
             EXPECT_EQ(t.font("").family, "Noto Sans CJK SC") << method.name;
         }) << method.reportTemplate;
     }
+}
+
+} // namespace
+} // namespace vamo::records
+
+namespace vamo::records {
+namespace {
+
+// A statement as text, for comparing: keyword|words|key=value or key! (a switch).
+std::string described(const std::optional<TemplateStatement>& statement) {
+    if (!statement) {
+        return "(none)";
+    }
+    std::string text = statement->keyword;
+    for (const auto& word : statement->words) {
+        text += "|" + word;
+    }
+    for (const auto& setting : statement->settings) {
+        text += "|" + setting.key + (setting.flag ? "!" : "=" + setting.value);
+    }
+    return text;
+}
+
+TEST(TemplateStatement, OneLineIsOneStatement) {
+    struct Case {
+        const char* line;
+        const char* expected; // or the error after "t.rav:7: "
+    };
+    const std::vector<Case> cases{
+        {"", "(none)"},
+        {"   \t ", "(none)"},
+        {"# a comment", "(none)"},
+        {"  band top height=30  # trailing comment", "band|top|height=30"},
+        {"text Text_bt x=0 y=1.5 frame", "text|Text_bt|frame|x=0|y=1.5"},
+        {"font big family=\"Noto Sans CJK SC\" size=16 bold",
+         "font|big|bold|family=Noto Sans CJK SC|size=16"},
+        {"label text=\"a=b \\\"c\\\" \\\\ d\"", "label|text=a=b \"c\" \\ d"},
+        {"label text=\"\"", "label|text="},
+        {"label text=\"#not a comment\"", "label|text=#not a comment"},
+        {"label text=\"open", "error: a quoted text is not closed with \""},
+        {"x=1 band", "error: a line begins with a keyword, not a setting"},
+        {"band =30", "error: a setting without a name before \"=\""},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            got = described(templateStatementOf(c.line, 7, "t.rav"));
+        } catch (const TemplateError& error) {
+            const std::string message = error.what();
+            got = message.rfind("t.rav:7: ", 0) == 0 ? "error: " + message.substr(9) : message;
+        }
+        EXPECT_EQ(got, c.expected) << c.line;
+    }
+}
+
+TEST(TemplateStatement, ATextIsSplitIntoNumberedLines) {
+    const auto statements =
+        templateStatementsOf("\xEF\xBB\xBFreport R\r\n\r\n# note\r\npage P size=A4", "t.rav");
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(statements[0].keyword, "report") << "the byte-order mark is not part of the keyword";
+    EXPECT_EQ(statements[0].line, 1);
+    EXPECT_EQ(described(statements[1]), "page|P|size=A4");
+    EXPECT_EQ(statements[1].line, 4);
 }
 
 } // namespace
