@@ -1,21 +1,13 @@
 #include "platform/number_text.h"
 
-#include <algorithm>
+#include "platform/ascii_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace vamo::platform {
 namespace {
-
-std::string_view trimmedBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // from_chars refuses a leading '+', which the settings file may hold ("+5").
 std::string_view withoutPlusSign(std::string_view text) {
@@ -28,7 +20,7 @@ std::string_view withoutPlusSign(std::string_view text) {
 } // namespace
 
 std::optional<int> parseInteger(std::string_view text) {
-    const std::string_view number = withoutPlusSign(trimmedBlanks(text));
+    const std::string_view number = withoutPlusSign(trimmed(text));
     int value = 0;
     const char* end = number.data() + number.size();
     const auto [stop, error] = std::from_chars(number.data(), end, value, 10);
@@ -39,7 +31,7 @@ std::optional<int> parseInteger(std::string_view text) {
 }
 
 std::optional<double> parseFloatingPoint(std::string_view text) {
-    const std::string_view number = withoutPlusSign(trimmedBlanks(text));
+    const std::string_view number = withoutPlusSign(trimmed(text));
     double value = 0;
     const char* end = number.data() + number.size();
     const auto [stop, error] = std::from_chars(number.data(), end, value, std::chars_format::general);
@@ -64,7 +56,8 @@ std::string formatFixed(double value, int decimals) {
     // Room for the largest double (309 digits), a sign, the point and the decimals.
     char buffer[340];
     const int precision = std::clamp(decimals, 0, 20);
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
 }
 

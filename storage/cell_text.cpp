@@ -1,5 +1,7 @@
 #include "storage/cell_text.h"
 
+#include "platform/number_text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -42,20 +44,7 @@ std::string cellText(const Cell& cell, bool float32) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return std::nullopt;
-    }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::parseFloatingPoint(text);
 }
 
 } // namespace vamo::storage

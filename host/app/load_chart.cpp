@@ -160,7 +160,7 @@ void LoadChart::showAxes(const ChartAxes& axes) {
 void LoadChart::saveAs(const std::filesystem::path& path) {
     refresh();
     const QPixmap picture = grab();
-    if (!picture.save(QString::fromStdString(path.string()))) {
+    if (!picture.save(platform::qtPath(path))) {
         throw std::runtime_error("cannot write the chart image " + path.string());
     }
 }

@@ -1,12 +1,12 @@
 #include "host/records/report_data.h"
 
 #include "host/records/empty_database.h"
+#include "platform/number_text.h"
 #include "storage/database.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vamo::records {
 
@@ -40,12 +40,7 @@ storage::Database openGroupFile(const std::filesystem::path& groupFile) {
 }
 
 std::optional<double> numberOf(const std::string& text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::parseFloatingPoint(text);
 }
 
 Curve readCurve(storage::Database& database, int specimen) {

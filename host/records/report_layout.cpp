@@ -1,9 +1,9 @@
 #include "host/records/report_layout.h"
 
 #include "host/app/core/curve_thinning.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace vamo::records {
@@ -17,14 +17,9 @@ constexpr std::uint32_t curveRed = 0xC00000;
 constexpr double cellInset = 1.0;
 constexpr double tickLabelScale = 0.8;
 
+// An axis label: a tick that rounding put just below zero reads 0, not "-0.0".
 std::string fixed(double value, int decimals) {
-    char buffer[64];
-    if (std::abs(value) < 1e-9) {
-        value = 0; // no "-0.0"
-    }
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return platform::formatFixed(std::abs(value) < 1e-9 ? 0.0 : value, decimals);
 }
 
 std::vector<double> tickValues(const AxisTicks& axis) {
@@ -55,14 +50,8 @@ int metafileNumber(const TemplateComponent& component) {
     if (component.kind != ComponentKind::MetaFile || component.name.rfind(prefix, 0) != 0) {
         return 0;
     }
-    const std::string digits = component.name.substr(prefix.size());
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number < 1
-        || number > maxReportCurves) {
-        return 0;
-    }
-    return number;
+    const auto number = platform::parseInteger(std::string_view(component.name).substr(prefix.size()));
+    return number && *number >= 1 && *number <= maxReportCurves ? *number : 0;
 }
 
 std::vector<std::string> rowValues(const TemplateBand& band, const HeadingRow& row) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ namespace vamo::platform {
 
 inline QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A file path as Qt takes it (from the path's own characters, not a narrow string of the locale).
+inline QString qtPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
 }
 
 inline std::string utf8(const QString& text) {

@@ -4,8 +4,8 @@
 #include "plugin/evaluation/rule_types.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace vamo::rules {
 
@@ -21,12 +21,11 @@ std::string validValueText(double value, int decimals) {
 }
 
 float numberInText(std::string_view text) {
-    float number = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc{} || end != text.data() + text.size()) {
+    const auto number = platform::parseFloatingPoint(text);
+    if (!number || std::abs(*number) > std::numeric_limits<float>::max()) {
         throw RuleInputError("'" + std::string(text) + "' is not a number");
     }
-    return number;
+    return static_cast<float>(*number);
 }
 
 std::string strengthFromForceText(std::string_view forceText, float divisor, int decimals) {

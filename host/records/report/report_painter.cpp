@@ -134,7 +134,7 @@ void writeReportPdf(const ReportDocument& document, const std::filesystem::path&
                                  + (why.empty() ? "" : ": " + why));
     };
     try {
-        QPdfWriter writer(QString::fromStdString(part.string()));
+        QPdfWriter writer(platform::qtPath(part));
         writer.setCreator("vamodesk");
         writer.setResolution(1200);
         writer.setPageLayout(reportPageLayout(document.page));
