@@ -44,6 +44,9 @@ public:
 
     // Runs one statement of the callers' dialect, as the caller wrote it. Rows of a SELECT are ignored.
     void execute(std::string_view statement);
+    // Runs one statement whose `?` placeholders take `values` in order, bound as texts: a value needs no
+    // quoting and can never end the statement. The number of values must match the placeholders.
+    void execute(std::string_view statement, const std::vector<std::string>& values);
 
     // For a file of scratch data that is made anew when it is lost (the curve of the running specimen):
     // its writes are no longer flushed to disk one by one. A crash of the program loses nothing

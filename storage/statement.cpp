@@ -82,6 +82,10 @@ void Statement::bindText(int index, std::string_view text) {
         sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+int Statement::parameterCount() const {
+    return sqlite3_bind_parameter_count(statement_);
+}
+
 void Statement::bindBlob(int index, std::string_view bytes) {
     checkBind(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
 }

@@ -30,6 +30,7 @@ public:
     void bindDouble(int index, double value);
     void bindText(int index, std::string_view text);
     void bindBlob(int index, std::string_view bytes);
+    int parameterCount() const;
 
     // Advances to the next row; false when the statement is done.
     bool step();

@@ -130,10 +130,8 @@ void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::p
                      "lz char,"
                      "qd char)");
     for (const SpecimenRow& row : rows) {
-        database.execute("insert into print_all(Nu,sjgg,qddj,sjlq,lz,qd) values(" + storage::quoted(row.nu)
-                         + "," + storage::quoted(row.sjgg) + "," + storage::quoted(row.qddj) + ","
-                         + storage::quoted(row.sjlq) + "," + storage::quoted(row.lz) + ","
-                         + storage::quoted(row.qd) + ")");
+        database.execute("insert into print_all(Nu,sjgg,qddj,sjlq,lz,qd) values(?,?,?,?,?,?)",
+                         {row.nu, row.sjgg, row.qddj, row.sjlq, row.lz, row.qd});
     }
     transaction.commit();
 }

@@ -98,8 +98,8 @@ void HeadingStore::confirm(const HeadingTitles& titles) {
     auto database = storage::Database::open(path_.string());
     storage::Transaction transaction(database);
     database.execute("delete from " + titleTable());
-    database.execute("insert into " + titleTable() + "(bt_name,jcyj_name) values("
-                     + storage::quoted(titles.title) + "," + storage::quoted(titles.standard) + ")");
+    database.execute("insert into " + titleTable() + "(bt_name,jcyj_name) values(?,?)",
+                     {titles.title, titles.standard});
     transaction.commit();
 }
 

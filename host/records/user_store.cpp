@@ -44,9 +44,8 @@ void UserStore::ensureExists() {
     {
         auto database = storage::Database::create(temporary.string());
         database.execute(createUserTable);
-        database.execute("insert into 用户组(用户名,密码,权限) values(" + storage::quoted(builtInUser) + ","
-                         + storage::quoted(hashPassword(builtInPassword)) + "," + storage::quoted(adminRole)
-                         + ")");
+        database.execute("insert into 用户组(用户名,密码,权限) values(?,?,?)",
+                         {std::string(builtInUser), hashPassword(builtInPassword), std::string(adminRole)});
     }
     std::filesystem::rename(temporary, path_);
 }
@@ -77,8 +76,8 @@ bool UserStore::checkPassword(const UserRow& user, std::string_view password) co
 void UserStore::add(std::string_view name, std::string_view password, std::string_view role) {
     const std::string hash = hashPassword(password);
     auto database = storage::Database::open(path_.string());
-    database.execute("insert into 用户组(用户名,密码,权限) values(" + storage::quoted(name) + ","
-                     + storage::quoted(hash) + "," + storage::quoted(role) + ")");
+    database.execute("insert into 用户组(用户名,密码,权限) values(?,?,?)",
+                     {std::string(name), hash, std::string(role)});
 }
 
 void UserStore::remove(std::int64_t id) {

@@ -181,3 +181,30 @@ TEST_F(Queries, OnlySingleTableQueriesWriteBack) {
 
 } // namespace
 } // namespace vamo::storage
+
+namespace vamo::storage {
+namespace {
+
+TEST(BoundValues, AreStoredExactlyWhateverTheyHold) {
+    support::TempFolder folder;
+    auto database = Database::create((folder / "bound.mdb").string());
+    database.execute("Create Table specimen(name Text(50),str Memo,press Single default 0)");
+    const std::vector<std::string> values{"C30'/1",    "a\\b", "'); drop table specimen; --",
+                                          "组号\"1\"", "",     "?"};
+    for (const auto& value : values) {
+        database.execute("insert into specimen(name,str,press) values(?,?,?)",
+                         {value, value + value, "12.5"});
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& value : values) {
+        expected.push_back({value, value + value, "12.5"});
+    }
+    EXPECT_EQ(support::rowsOf(database, "select * from specimen", {"name", "str", "press"}), expected);
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("insert into specimen(name,str) values(?,?)", {"one"});
+              }).find("2 placeholders for 1 values"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace vamo::storage

@@ -30,8 +30,8 @@ void writeKeptDatabase(const std::filesystem::path& path, const RecordedSpecimen
     storage::Transaction writing(database);
     database.execute("Create Table specimen(name Text(50),str Memo)");
     auto row = [&](std::string_view name, std::string_view value) {
-        database.execute("insert into specimen(name,str) values(" + storage::quoted(name) + ","
-                         + storage::quoted(value) + ")");
+        database.execute("insert into specimen(name,str) values(?,?)",
+                         {std::string(name), std::string(value)});
     };
     row("试验方法", specimen.library);
     row("试验员", specimen.tester);
@@ -44,8 +44,8 @@ void writeKeptDatabase(const std::filesystem::path& path, const RecordedSpecimen
     }
     database.execute(CurveDatabase::createStatement);
     for (const auto& point : specimen.points) {
-        database.execute("insert into temp(press,run_time,speed) values(" + storage::quoted(point.force) + ","
-                         + std::to_string(point.elapsedMs) + "," + storage::quoted(point.speed) + ")");
+        database.execute("insert into temp(press,run_time,speed) values(?,?,?)",
+                         {point.force, std::to_string(point.elapsedMs), point.speed});
     }
     writing.commit();
 }
