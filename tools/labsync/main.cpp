@@ -1,5 +1,6 @@
 // labsync: mirrors one station's records into the lab's PostgreSQL database, once or on and on.
 #include "host/records/browser/record_index.h"
+#include "platform/ini_file.h"
 #include "tools/labsync/lab_schema.h"
 #include "tools/labsync/options.h"
 #include "tools/labsync/station_identity.h"
@@ -59,6 +60,9 @@ void sleepUnlessStopped(int ms) {
 int run(const vamo::lab::Options& options) {
     const auto station = vamo::lab::stationFolder(options);
     const std::string connectionString = vamo::lab::labConnectionString(station, options.database);
+    if (options.saveDatabase) {
+        vamo::platform::writeIniValue(vamo::lab::stationSettingsFile(station), "lab", "database", connectionString);
+    }
     if (options.init) {
         vamo::lab::PgConnection connection(connectionString);
         vamo::lab::initLabSchema(connection);

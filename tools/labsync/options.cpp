@@ -8,11 +8,13 @@
 namespace vamo::lab {
 
 std::string usageText() {
-    return "usage: labsync [--station DIR] [--db CONNECTION] [--once] [--init] [--interval MS]\n"
+    return "usage: labsync [--station DIR] [--db CONNECTION [--save-db]] [--once] [--init] [--interval MS]\n"
            "Mirrors the station's group files and Normal.mdb into the lab's PostgreSQL database.\n"
            "  --station DIR    the station folder (default: $VAMODESK_STATION)\n"
            "  --db CONNECTION  a libpq connection string (default: key database of section [lab] in\n"
            "                   the station's sys_set.ini)\n"
+           "  --save-db        write the --db connection string into the station's settings, so that\n"
+           "                   the station's record browser and later runs use it\n"
            "  --once           one pass, then end (exit status 0 when it completed)\n"
            "  --init           create the lab tables when the database has none, then end\n"
            "  --interval MS    time between passes when running on (default 2000)\n";
@@ -34,6 +36,8 @@ Options parseOptions(const std::vector<std::string_view>& arguments) {
             options.station = value();
         } else if (argument == "--db") {
             options.database = value();
+        } else if (argument == "--save-db") {
+            options.saveDatabase = true;
         } else if (argument == "--once") {
             options.once = true;
         } else if (argument == "--init") {
@@ -49,6 +53,9 @@ Options parseOptions(const std::vector<std::string_view>& arguments) {
         } else {
             throw UsageError("unknown option '" + std::string(argument) + "'");
         }
+    }
+    if (options.saveDatabase && !options.database) {
+        throw UsageError("--save-db needs --db");
     }
     return options;
 }

@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::string> database; // the [lab] setting of the station when not given
     bool once = false;
     bool init = false;
+    bool saveDatabase = false; // write --db into the station's settings
     int intervalMs = 2000;
 };
 
