@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -178,6 +179,37 @@ std::string textArray(const std::vector<std::string>& values) {
         array += '"';
     }
     return array + "}";
+}
+
+std::vector<std::string> parseTextArray(std::string_view array) {
+    std::vector<std::string> elements;
+    if (array.size() < 2 || array.front() != '{' || array.back() != '}') {
+        return elements;
+    }
+    array = array.substr(1, array.size() - 2);
+    std::size_t i = 0;
+    while (i < array.size()) {
+        std::string element;
+        if (array[i] == '"') {
+            for (++i; i < array.size() && array[i] != '"'; ++i) {
+                if (array[i] == '\\' && i + 1 < array.size()) {
+                    ++i;
+                }
+                element += array[i];
+            }
+            ++i; // the closing quote
+        } else {
+            const std::size_t end = std::min(array.find(',', i), array.size());
+            element = std::string(array.substr(i, end - i));
+            if (element == "NULL") {
+                element.clear();
+            }
+            i = end;
+        }
+        elements.push_back(std::move(element));
+        ++i; // the comma
+    }
+    return elements;
 }
 
 std::string byteaHex(std::string_view bytes) {

@@ -47,6 +47,9 @@ std::string numberText(std::string_view text);
 // A text array literal of PostgreSQL for `values`, every element quoted.
 std::string textArray(const std::vector<std::string>& values);
 
+// The elements of a one-dimensional text array as PostgreSQL prints it; NULL elements as "".
+std::vector<std::string> parseTextArray(std::string_view array);
+
 // Bytes as bytea input ("\x00ff").
 std::string byteaHex(std::string_view bytes);
 

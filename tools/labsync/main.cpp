@@ -61,7 +61,8 @@ int run(const vamo::lab::Options& options) {
     const auto station = vamo::lab::stationFolder(options);
     const std::string connectionString = vamo::lab::labConnectionString(station, options.database);
     if (options.saveDatabase) {
-        vamo::platform::writeIniValue(vamo::lab::stationSettingsFile(station), "lab", "database", connectionString);
+        vamo::platform::writeIniValue(vamo::lab::stationSettingsFile(station), "lab", "database",
+                                      connectionString);
     }
     if (options.init) {
         vamo::lab::PgConnection connection(connectionString);
