@@ -2,6 +2,7 @@
 
 #include "platform/platform_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -94,6 +95,11 @@ std::int64_t fileClockNowNs() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return nanoseconds(now);
+}
+
+bool identitySettled(const FileIdentity& identity, std::int64_t readStartNs, std::int64_t settleNs) {
+    const std::int64_t lastChange = std::max(identity.modifiedNs, identity.changedNs);
+    return lastChange < readStartNs - settleNs;
 }
 
 } // namespace vamo::platform

@@ -21,6 +21,11 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// Whether what was read of a file from `readStartNs` on (file clock) is sure to show in its identity when
+// the file changes later: its last change lies more than `settleNs` before the read began. A change within
+// the time stamps' resolution of a read could leave them as they are.
+bool identitySettled(const FileIdentity& identity, std::int64_t readStartNs, std::int64_t settleNs);
+
 // The identity of the regular file at `path` (a symbolic link is followed); none when there is no such
 // file or it is not a regular file.
 std::optional<FileIdentity> regularFileIdentity(const std::filesystem::path& path);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
   libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libgtest-dev libgmock-dev libgl-dev
   fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps unzip
+  postgresql libpq-dev
 )
 
 missing=()

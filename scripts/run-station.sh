@@ -7,16 +7,20 @@
 #   --uplink   puts the stand-in upload program into the station (build/station/shangchuan/uplink); the
 #              station starts it when 数据上传 is 1. Without it, a stand-in left there by an earlier
 #              --uplink run is taken away again.
+#   --lab      starts a local lab database in build/lab-db (scripts/lab-db.sh), names it in section [lab]
+#              of the station's sys_set.ini and runs the mirror labsync beside the station.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 install_uplink=0
+with_lab=0
 loadsim_options=(--breaks 300,320,400 --rate 20 --hold 1 --pause 5 --repeat)
 while [ $# -gt 0 ]; do
     case "$1" in
         --uplink) install_uplink=1; shift ;;
+        --lab) with_lab=1; shift ;;
         --) shift; loadsim_options=("$@"); break ;;
-        *) echo "run-station: unknown option $1 (options: --uplink, -- <loadsim options>)" >&2; exit 2 ;;
+        *) echo "run-station: unknown option $1 (options: --uplink, --lab, -- <loadsim options>)" >&2; exit 2 ;;
     esac
 done
 
@@ -40,12 +44,21 @@ elif [ -f "$station/shangchuan/uplink" ] && cmp -s "$stand_in" "$station/shangch
 fi
 build/tools/loadsim/loadsim --link "$station/dev/com1" "${loadsim_options[@]}" > build/loadsim.out 2> build/loadsim.log &
 loadsim=$!
-trap 'kill -TERM $loadsim 2>/dev/null || true' EXIT
+labsync=
+trap 'kill -TERM $loadsim $labsync 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do
     grep -q ready build/loadsim.out 2>/dev/null && break
     sleep 0.1
 done
 cat build/loadsim.out
+
+if [ "$with_lab" = 1 ]; then
+    lab_db=$(scripts/lab-db.sh start build/lab-db | tail -n 1)
+    build/tools/labsync/labsync --station "$station" --db "$lab_db" --save-db --init
+    build/tools/labsync/labsync --station "$station" > build/labsync.log 2>&1 &
+    labsync=$!
+    echo "run-station: lab database $lab_db (stop it with scripts/lab-db.sh stop build/lab-db); labsync logs to build/labsync.log"
+fi
 
 echo "run-station: starting $station/vamodesk (log in as admin, password 583)"
 "$station/vamodesk"

@@ -114,10 +114,8 @@ const GroupSummary* RecordIndex::find(const std::string& name, const platform::F
 
 void RecordIndex::store(const std::string& name, const platform::FileIdentity& identity, GroupSummary summary,
                         std::int64_t readStartNs) {
-    // A change within the time stamps' resolution of this read could leave them as they are: such an
-    // entry is read again next time.
-    const std::int64_t lastChange = std::max(identity.modifiedNs, identity.changedNs);
-    const bool settled = lastChange < readStartNs - settleNs_;
+    // An entry whose file may change without a new identity is read again next time.
+    const bool settled = platform::identitySettled(identity, readStartNs, settleNs_);
     entries_[name] = Entry{identity, settled, std::move(summary)};
     changed_ = true;
 }

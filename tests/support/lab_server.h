@@ -1,0 +1,131 @@
+#pragma once
+
+// The real PostgreSQL server of the lab database tests: one local cluster per test program, made and
+// started by scripts/lab-db.sh in a temporary folder on first use, stopped and removed at the program's
+// end. Each test takes a database of its own on it.
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+
+namespace vamo::testing {
+
+class LabServer {
+public:
+    // The server of this test program, started on the first call; null when this machine has no
+    // PostgreSQL server binaries (skipReason() says so). Throws when the server cannot be started.
+    static LabServer* shared(const std::filesystem::path& script) {
+        static std::unique_ptr<LabServer> server = [&] {
+            auto made = std::unique_ptr<LabServer>(new LabServer(script));
+            return made->available_ ? std::move(made) : nullptr;
+        }();
+        return server.get();
+    }
+    static std::string skipReason() {
+        return "no PostgreSQL server binaries under /usr/lib/postgresql/*/bin: scripts/install-deps.sh "
+               "installs "
+               "postgresql";
+    }
+
+    ~LabServer() {
+        stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    LabServer(const LabServer&) = delete;
+    LabServer& operator=(const LabServer&) = delete;
+
+    // The connection string of the server's database "lab".
+    const std::string& connectionString() const { return connectionString_; }
+    // The connection string of a database of that name, made empty (dropped first when it exists).
+    std::string freshDatabase(const std::string& name) {
+        run("psql", "-d lab -qc 'drop database if exists " + name + " with (force)' -c 'create database "
+                        + name + "'");
+        return "host='" + folder_.string() + "' dbname=" + name + " user=postgres";
+    }
+    // Runs one SQL text with psql on database `database` and returns its unaligned output.
+    std::string query(const std::string& database, const std::string& sql) {
+        std::string quoted = "'";
+        for (const char c : sql) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return run("psql", "-d " + database + " -Atqc " + quoted + "'");
+    }
+
+    void stop() { script("stop"); }
+    void start() { script("start"); }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    explicit LabServer(std::filesystem::path script) : script_(std::move(script)) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vamo-lab-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a folder for the lab database server");
+        }
+        folder_ = pattern;
+        int status = 0;
+        const std::string output =
+            capture("'" + script_.string() + "' start '" + folder_.string() + "'", status);
+        if (status == 3) {
+            available_ = false;
+            return;
+        }
+        if (status != 0) {
+            throw std::runtime_error("scripts/lab-db.sh start failed: " + output);
+        }
+        const auto lastLine = output.find_last_of('\n', output.size() - 2);
+        connectionString_ = output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        while (!connectionString_.empty() && connectionString_.back() == '\n') {
+            connectionString_.pop_back();
+        }
+        bin_ = capture("ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1", status);
+        bin_.pop_back();
+    }
+
+    static std::string capture(const std::string& command, int& status) {
+        std::string output;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            throw std::runtime_error("cannot run " + command);
+        }
+        std::array<char, 4096> buffer{};
+        while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+            output.append(buffer.data(), read);
+        }
+        const int result = ::pclose(pipe);
+        status = WIFEXITED(result) ? WEXITSTATUS(result) : 128;
+        return output;
+    }
+
+    void script(const std::string& command) {
+        int status = 0;
+        const std::string output =
+            capture("'" + script_.string() + "' " + command + " '" + folder_.string() + "'", status);
+        if (status != 0) {
+            throw std::runtime_error("scripts/lab-db.sh " + command + " failed: " + output);
+        }
+    }
+
+    std::string run(const std::string& program, const std::string& arguments) {
+        int status = 0;
+        const std::string output = capture(
+            "'" + bin_ + "/" + program + "' -h '" + folder_.string() + "' -U postgres " + arguments, status);
+        if (status != 0) {
+            throw std::runtime_error(program + " " + arguments + " failed: " + output);
+        }
+        return output;
+    }
+
+    std::filesystem::path script_;
+    std::filesystem::path folder_;
+    std::string connectionString_;
+    std::string bin_;
+    bool available_ = true;
+};
+
+} // namespace vamo::testing

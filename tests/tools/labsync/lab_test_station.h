@@ -1,0 +1,51 @@
+#pragma once
+
+// A station folder with group files, and the lab database it is mirrored into, for the labsync tests.
+
+#include "tests/host/records/group_file_fixture.h"
+#include "tests/support/lab_server.h"
+#include "tests/support/temp_station.h"
+#include "tools/labsync/lab_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vamo::lab::testing {
+
+using records::testing::KeyRows;
+
+// The shared server, or a skip of the test when this machine has none.
+#define LAB_SERVER_OR_SKIP(server)                                                                           \
+    vamo::testing::LabServer* server = vamo::testing::LabServer::shared(LAB_DB_SCRIPT);                      \
+    if (server == nullptr) {                                                                                 \
+        GTEST_SKIP() << vamo::testing::LabServer::skipReason();                                              \
+    }
+
+// A database of its own on the shared server, with the lab tables.
+inline std::string freshLabDatabase(vamo::testing::LabServer& server, const std::string& name) {
+    const std::string connection = server.freshDatabase(name);
+    PgConnection pg(connection);
+    initLabSchema(pg);
+    return connection;
+}
+
+// A conccomp group file "SNKY-<number>$28.mdb" with `specimens` specimens of curves of `points` points.
+inline void writeConcreteGroup(const vamo::testing::TempStation& station, const std::string& number,
+                               int specimens, const std::string& date = "20240315", int points = 60) {
+    auto keys = records::testing::groupKeys("普通混凝土抗压", number);
+    for (auto& [name, value] : keys) {
+        if (name == "试件日期") {
+            value = date;
+        } else if (name == "已试验块数") {
+            value = std::to_string(specimens);
+        }
+    }
+    auto stored = records::testing::specimensWithPeaks(specimens);
+    for (auto& specimen : stored) {
+        specimen.points.resize(static_cast<std::size_t>(points), {1.5, 100});
+    }
+    records::testing::writeGroupFile(station / ("output/SNKY-" + number + "$28.mdb"), keys, stored);
+}
+
+} // namespace vamo::lab::testing

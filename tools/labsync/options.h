@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vamo::lab {
+
+// A command line that cannot be used; the message says which option and why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    bool help = false;
+    std::optional<std::filesystem::path> station; // VAMODESK_STATION when not given
+    std::optional<std::string> database; // the [lab] setting of the station when not given
+    bool once = false;
+    bool init = false;
+    bool saveDatabase = false; // write --db into the station's settings
+    int intervalMs = 2000;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+Options parseOptions(const std::vector<std::string_view>& arguments);
+
+std::string usageText();
+
+// The station folder: --station, else the environment variable VAMODESK_STATION. Throws UsageError.
+std::filesystem::path stationFolder(const Options& options);
+
+// The settings file of the station, whose section [lab] key database holds the connection string.
+std::filesystem::path stationSettingsFile(const std::filesystem::path& stationFolder);
+
+// The connection string: `given` when set, else the station's [lab] database. Throws UsageError saying
+// where to set it when neither has one.
+std::string labConnectionString(const std::filesystem::path& stationFolder,
+                                const std::optional<std::string>& given);
+
+} // namespace vamo::lab

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A small RAII layer over libpq: a connection, a result, statements with bound parameters only.
+namespace vamo::lab {
+
+// Every failure of the lab database; the text names the server the connection goes to.
+class LabDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One parameter of a statement: a text in PostgreSQL's input form, or null.
+using Parameter = std::optional<std::string>;
+
+class PgResult {
+public:
+    explicit PgResult(pg_result* result) : result_(result) {}
+    ~PgResult();
+    PgResult(PgResult&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+    PgResult& operator=(PgResult&& other) noexcept;
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+
+    int rows() const;
+    bool isNull(int row, int column) const;
+    // The value as text ("" for null).
+    std::string text(int row, int column) const;
+    long long integer(int row, int column) const;
+    // Rows changed by an insert, update or delete.
+    long long affected() const;
+
+private:
+    friend class PgConnection;
+    pg_result* result_;
+};
+
+class PgConnection {
+public:
+    // Connects with a libpq connection string. Throws LabDatabaseError naming the target.
+    explicit PgConnection(const std::string& connectionString);
+    ~PgConnection();
+    PgConnection(PgConnection&& other) noexcept;
+    PgConnection& operator=(PgConnection&&) = delete;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs one statement with $1, $2, ... bound to `parameters`. Throws LabDatabaseError.
+    PgResult exec(std::string_view sql, const std::vector<Parameter>& parameters = {});
+    // Runs a script of several statements without parameters.
+    void run(std::string_view script);
+
+    // Whether the connection is still up (a failed statement may have lost it).
+    bool alive() const;
+    // "database D on H:P as U" for messages.
+    const std::string& target() const { return target_; }
+
+private:
+    [[noreturn]] void fail(std::string_view what, const std::string& detail) const;
+
+    pg_conn* connection_;
+    std::string target_;
+};
+
+// BEGIN on construction; ROLLBACK on destruction unless commit() was called.
+class PgTransaction {
+public:
+    explicit PgTransaction(PgConnection& connection);
+    ~PgTransaction();
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+    void commit();
+
+private:
+    PgConnection& connection_;
+    bool open_ = true;
+};
+
+// The libpq target of a connection string for messages, without a password: "database D on H:P as U".
+std::string describeTarget(const std::string& connectionString);
+
+} // namespace vamo::lab

@@ -1,0 +1,324 @@
+#include "tools/labsync/station_mirror.h"
+
+#include "host/records/browser/record_query.h"
+#include "host/records/record_methods.h"
+#include "platform/platform_error.h"
+#include "storage/database.h"
+#include "storage/query.h"
+#include "tools/labsync/group_content.h"
+
+#include <unordered_set>
+
+namespace vamo::lab {
+namespace {
+
+constexpr std::string_view summaryFileName = "Normal.mdb";
+constexpr const char* summaryPassword = "zup";
+
+std::string identityText(const platform::FileIdentity& identity, bool settled) {
+    return std::to_string(identity.size) + ":" + std::to_string(identity.modifiedNs) + ":"
+           + std::to_string(identity.changedNs) + ":" + std::to_string(identity.device) + ":"
+           + std::to_string(identity.inode) + ":" + (settled ? "1" : "0");
+}
+
+std::string signedText(std::uint64_t value) {
+    return std::to_string(static_cast<std::int64_t>(value));
+}
+
+Parameter orNull(std::string text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The value of the first row named `name`; "" when there is none.
+const std::string& firstValue(const NamedTexts& rows, std::string_view name) {
+    static const std::string none;
+    for (const auto& [rowName, value] : rows) {
+        if (rowName == name) {
+            return value;
+        }
+    }
+    return none;
+}
+
+std::string integerArray(const std::vector<std::string>& numbers) {
+    std::string list = "{";
+    for (const auto& number : numbers) {
+        list += (list.size() > 1 ? "," : "") + number;
+    }
+    return list + "}";
+}
+
+std::pair<std::string, std::string> arrays(const NamedTexts& rows) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const auto& [name, value] : rows) {
+        names.push_back(name);
+        values.push_back(value);
+    }
+    return {textArray(names), textArray(values)};
+}
+
+} // namespace
+
+StationMirror::StationMirror(PgConnection& connection, long long stationId,
+                             std::filesystem::path stationFolder, Report report, std::int64_t settleNs)
+    : connection_(connection),
+      stationId_(std::to_string(stationId)),
+      outputFolder_(std::move(stationFolder) / "output"),
+      report_(std::move(report)),
+      settleNs_(settleNs) {
+    auto rows =
+        connection_.exec("select file_name, file_size, file_modified_ns, file_changed_ns, file_device, "
+                         "file_inode, file_settled, deleted_at is not null, encode(content_hash, 'hex') "
+                         "from groups where station_id = $1",
+                         {stationId_});
+    for (int row = 0; row < rows.rows(); ++row) {
+        Mirrored entry;
+        entry.identity.size = static_cast<std::uint64_t>(rows.integer(row, 1));
+        entry.identity.modifiedNs = rows.integer(row, 2);
+        entry.identity.changedNs = rows.integer(row, 3);
+        entry.identity.device = static_cast<std::uint64_t>(rows.integer(row, 4));
+        entry.identity.inode = static_cast<std::uint64_t>(rows.integer(row, 5));
+        entry.settled = rows.text(row, 6) == "t";
+        entry.deleted = rows.text(row, 7) == "t";
+        entry.hash = "\\x" + rows.text(row, 8);
+        mirrored_.emplace(rows.text(row, 0), std::move(entry));
+    }
+    auto station = connection_.exec("select summary_file_identity from stations where id = $1", {stationId_});
+    summaryIdentity_ = station.text(0, 0);
+}
+
+bool StationMirror::isGroupFileName(const std::string& name) const {
+    if (name == summaryFileName) {
+        return false;
+    }
+    for (const auto& method : records::recordMethods()) {
+        if (records::matchesGroupFileName(name, method.recordPrefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PassReport StationMirror::pass() {
+    PassReport report;
+    auto folder = platform::OpenFolder::open(outputFolder_);
+    if (!folder) {
+        // A folder that is not there (an unmounted disk) deletes nothing.
+        throw platform::FileError("the station's output folder '" + outputFolder_.string() + "' is missing");
+    }
+    std::unordered_set<std::string> present;
+    for (const std::string& name : folder->entryNames()) {
+        if (!isGroupFileName(name)) {
+            continue;
+        }
+        const auto identity = folder->regularFileIdentity(name);
+        if (!identity) {
+            continue;
+        }
+        ++report.groupFiles;
+        present.insert(name);
+        const auto known = mirrored_.find(name);
+        if (known != mirrored_.end() && !known->second.deleted && known->second.settled
+            && known->second.identity == *identity) {
+            continue;
+        }
+        mirrorGroup(name, *identity, report);
+    }
+    for (const auto& [name, entry] : mirrored_) {
+        if (!entry.deleted && present.count(name) == 0) {
+            markDeleted(name);
+            ++report.deleted;
+        }
+    }
+    for (auto damaged = reportedDamaged_.begin(); damaged != reportedDamaged_.end();) {
+        damaged = present.count(damaged->first) == 0 ? reportedDamaged_.erase(damaged) : std::next(damaged);
+    }
+    report.damaged = reportedDamaged_.size();
+    mirrorSummary(*folder, report);
+    if (report.changedAnything()) {
+        connection_.exec("update stations set last_pass_at = now() where id = $1", {stationId_});
+    }
+    return report;
+}
+
+void StationMirror::reportDamaged(const std::string& name, const platform::FileIdentity& identity,
+                                  const std::string& reason) {
+    const auto reported = reportedDamaged_.find(name);
+    if (reported != reportedDamaged_.end() && reported->second == identity) {
+        return;
+    }
+    reportedDamaged_[name] = identity;
+    report_("cannot mirror the group file '" + (outputFolder_ / name).string() + "': " + reason);
+}
+
+void StationMirror::mirrorGroup(const std::string& name, const platform::FileIdentity& identity,
+                                PassReport& report) {
+    const std::int64_t readStart = platform::fileClockNowNs();
+    GroupContent content;
+    try {
+        content = readGroupContent(outputFolder_ / name);
+    } catch (const std::exception& error) {
+        reportDamaged(name, identity, error.what());
+        return;
+    }
+    reportedDamaged_.erase(name);
+    const bool settled = platform::identitySettled(identity, readStart, settleNs_);
+    const std::string hash = byteaHex(content.hash);
+    const std::vector<Parameter> identityParameters{
+        std::to_string(identity.size),      std::to_string(identity.modifiedNs),
+        std::to_string(identity.changedNs), signedText(identity.device),
+        signedText(identity.inode),         settled ? "true" : "false"};
+
+    auto& known = mirrored_[name];
+    if (!known.deleted && known.hash == hash) {
+        std::vector<Parameter> parameters{stationId_, name};
+        parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+        connection_.exec("update groups set file_size = $3, file_modified_ns = $4, file_changed_ns = $5, "
+                         "file_device = $6, file_inode = $7, file_settled = $8 "
+                         "where station_id = $1 and file_name = $2",
+                         parameters);
+        known.identity = identity;
+        known.settled = settled;
+        ++report.touched;
+        return;
+    }
+
+    const auto [testSetNames, testSetValues] = arrays(content.testSet);
+    const std::string& testedCount = content.testSetValue("已试验块数");
+    std::vector<Parameter> parameters{stationId_,
+                                      name,
+                                      content.testSetValue("试件类型"),
+                                      content.testSetValue("试件编号"),
+                                      content.testSetValue("试件日期"),
+                                      orNull(isoDate(content.testSetValue("试件日期"))),
+                                      testedCount.find_first_not_of("0123456789") == std::string::npos
+                                              && !testedCount.empty() && testedCount.size() < 9
+                                          ? Parameter(testedCount)
+                                          : std::nullopt,
+                                      testSetNames,
+                                      testSetValues,
+                                      hash};
+    parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+
+    PgTransaction transaction(connection_);
+    auto inserted = connection_.exec(
+        "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
+        "tested_count, "
+        "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, file_changed_ns, "
+        "file_device, "
+        "file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
+        "$16) "
+        "on conflict (station_id, file_name) do update set method = excluded.method, "
+        "group_number = excluded.group_number, test_date_text = excluded.test_date_text, "
+        "test_date = excluded.test_date, tested_count = excluded.tested_count, "
+        "test_set_names = excluded.test_set_names, test_set_values = excluded.test_set_values, "
+        "content_hash = excluded.content_hash, file_size = excluded.file_size, "
+        "file_modified_ns = excluded.file_modified_ns, file_changed_ns = excluded.file_changed_ns, "
+        "file_device = excluded.file_device, file_inode = excluded.file_inode, "
+        "file_settled = excluded.file_settled, mirrored_at = now(), deleted_at = null returning id",
+        parameters);
+    const std::string groupId = inserted.text(0, 0);
+    connection_.exec("delete from specimens where group_id = $1", {groupId});
+    for (const auto& specimen : content.specimens) {
+        const auto [resultNames, resultValues] = arrays(specimen.results);
+        const std::string& peak = firstValue(specimen.results, "峰值");
+        const std::string& strength = firstValue(specimen.results, "强度");
+        connection_.exec(
+            "insert into specimens (group_id, number, result_names, result_values, peak_text, peak, "
+            "strength_text, strength) values ($1, $2, $3, $4, $5, $6, $7, $8)",
+            {groupId, std::to_string(specimen.number), resultNames, resultValues, peak,
+             orNull(numberText(peak)), strength, orNull(numberText(strength))});
+        if (specimen.hasCurve) {
+            connection_.exec(
+                "insert into curves (group_id, number, press, run_time, speed) "
+                "values ($1, $2, $3, $4, $5)",
+                {groupId, std::to_string(specimen.number), specimen.press, specimen.runTime, specimen.speed});
+        }
+    }
+    transaction.commit();
+    known = Mirrored{identity, settled, false, hash};
+    ++report.written;
+}
+
+void StationMirror::markDeleted(const std::string& name) {
+    connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
+                     "and deleted_at is null",
+                     {stationId_, name});
+    mirrored_[name].deleted = true;
+}
+
+void StationMirror::mirrorSummary(platform::OpenFolder& folder, PassReport& report) {
+    const std::string name(summaryFileName);
+    const auto identity = folder.regularFileIdentity(name);
+    if (!identity) {
+        return;
+    }
+    const bool unchanged = summaryIdentity_ == identityText(*identity, true);
+    if (unchanged) {
+        return;
+    }
+    const std::int64_t readStart = platform::fileClockNowNs();
+    struct Row {
+        std::string id;
+        std::vector<std::string> names;
+        std::vector<std::string> values;
+    };
+    std::vector<Row> rows;
+    try {
+        auto database =
+            storage::Database::open((outputFolder_ / name).string(), std::string(summaryPassword));
+        if (!database.hasTable("test_result")) {
+            return;
+        }
+        for (storage::Query query(database, "Select * from test_result"); !query.eof(); query.next()) {
+            Row row;
+            row.id = query.field("ID");
+            if (row.id.empty() || row.id.size() > 9
+                || row.id.find_first_not_of("0123456789") != std::string::npos) {
+                continue; // not a row the summary store numbered
+            }
+            for (const auto& field : query.fieldNames()) {
+                if (field != "ID") {
+                    row.names.push_back(field);
+                    row.values.push_back(query.field(field));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::exception& error) {
+        reportDamaged(name, *identity, error.what());
+        return;
+    }
+    reportedDamaged_.erase(name);
+    const std::string stored =
+        identityText(*identity, platform::identitySettled(*identity, readStart, settleNs_));
+
+    PgTransaction transaction(connection_);
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+        ids.push_back(row.id);
+        connection_.exec(
+            "insert into summary_rows (station_id, row_id, column_names, column_values) values ($1, $2, $3, "
+            "$4) "
+            "on conflict (station_id, row_id) do update set column_names = excluded.column_names, "
+            "column_values = excluded.column_values, deleted_at = null "
+            "where summary_rows.column_names is distinct from excluded.column_names "
+            "or summary_rows.column_values is distinct from excluded.column_values "
+            "or summary_rows.deleted_at is not null",
+            {stationId_, row.id, textArray(row.names), textArray(row.values)});
+    }
+    connection_.exec(
+        "update summary_rows set deleted_at = now() where station_id = $1 and deleted_at is null "
+        "and not (row_id = any ($2::integer[]))",
+        {stationId_, integerArray(ids)});
+    connection_.exec("update stations set summary_file_identity = $2 where id = $1", {stationId_, stored});
+    transaction.commit();
+    summaryIdentity_ = stored;
+    report.summaryWritten = true;
+}
+
+} // namespace vamo::lab

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/file_identity.h"
+#include "tools/labsync/pg.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+// The mirror of one station's output folder in the lab database, without a display.
+namespace vamo::lab {
+
+struct PassReport {
+    std::size_t groupFiles = 0; // group files in the folder
+    std::size_t written = 0; // groups written (new or changed content)
+    std::size_t touched = 0; // files with a new identity but the content already mirrored
+    std::size_t deleted = 0; // groups marked deleted
+    std::size_t damaged = 0; // group files that could not be read in this pass
+    bool summaryWritten = false; // Normal.mdb's rows were mirrored
+
+    bool changedAnything() const { return written + touched + deleted > 0 || summaryWritten; }
+};
+
+// Mirrors the group files of every method and Normal.mdb's summary rows. A file whose identity (size,
+// times, device, inode) is the one last mirrored is not read; a read file whose content hash is the one
+// mirrored only gets its new identity; a changed group is rewritten whole in one transaction; a group
+// whose file is gone is marked deleted, never dropped.
+class StationMirror {
+public:
+    using Report = std::function<void(const std::string&)>;
+
+    // `stationId` as claimStation() returned it. Loads what the lab database holds of the station.
+    // `report` gets the messages for the station's operator or log (a damaged file, once per state).
+    StationMirror(PgConnection& connection, long long stationId, std::filesystem::path stationFolder,
+                  Report report, std::int64_t settleNs);
+
+    // One pass over the output folder. Throws LabDatabaseError when the lab database fails (what was
+    // committed stays; the next pass does the rest), platform::FileError when the folder cannot be read.
+    PassReport pass();
+
+private:
+    struct Mirrored {
+        platform::FileIdentity identity;
+        bool settled = false;
+        bool deleted = false;
+        std::string hash;
+    };
+
+    bool isGroupFileName(const std::string& name) const;
+    void mirrorGroup(const std::string& name, const platform::FileIdentity& identity, PassReport& report);
+    void markDeleted(const std::string& name);
+    void mirrorSummary(platform::OpenFolder& folder, PassReport& report);
+    void reportDamaged(const std::string& name, const platform::FileIdentity& identity,
+                       const std::string& reason);
+
+    PgConnection& connection_;
+    std::string stationId_;
+    std::filesystem::path outputFolder_;
+    Report report_;
+    std::int64_t settleNs_;
+    std::unordered_map<std::string, Mirrored> mirrored_;
+    std::string summaryIdentity_;
+    // Damaged files already reported, with the identity they had: reported again only once changed.
+    std::map<std::string, platform::FileIdentity> reportedDamaged_;
+};
+
+} // namespace vamo::lab
