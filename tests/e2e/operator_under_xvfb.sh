@@ -92,7 +92,12 @@ choose_method() {
 
 
 start_station() {
-    VAMODESK_WIDGET_MAP=$map "$@" "$station/vamodesk" > "$work/host.log" 2>&1 &
+    # With VAMO_E2E_PRIVATE_SHM=1 the station's shared memory lives in a /dev/shm of its own.
+    local private=()
+    if [ "${VAMO_E2E_PRIVATE_SHM:-}" = 1 ]; then
+        private=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=16m vamo-shm /dev/shm && exec "$@"' sh)
+    fi
+    VAMODESK_WIDGET_MAP=$map "${private[@]}" "$@" "$station/vamodesk" > "$work/host.log" 2>&1 &
     host=$!
     pids+=($host)
     local login
