@@ -192,6 +192,9 @@ bool Tvamo_main::openPortOrAskForSettings() {
         try {
             openPort();
             return true;
+        } catch (const serial::SerialPermissionError& error) {
+            platform::logWarning(platform::LogArea::Serial, error.what());
+            env_.dialogs.message(error.what(), "错误");
         } catch (const std::exception& error) {
             platform::logWarning(platform::LogArea::Serial, error.what());
             env_.dialogs.message("串口打开错误", "错误");
