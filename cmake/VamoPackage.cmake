@@ -7,7 +7,7 @@
 
 # The programs installed beside the vamodesk command: every tool a station runs or an IT department
 # uses. A new tool is one more name here.
-set(VAMO_STATION_TOOLS loadsim uplink)
+set(VAMO_STATION_TOOLS loadsim uplink labsync)
 
 if(VAMO_CORE_ONLY OR NOT UNIX)
   return()
@@ -64,8 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "vamodesk runs the station of a hydraulic compression and flexural testing
 machine: it polls the load controller on a serial line, shows the live force
 and the load-time curve, stores every broken specimen, evaluates each group by
-the rule of its test method and prints the reports. The simulator loadsim and
-the stand-in upload program uplink come with it.")
+the rule of its test method and prints the reports. The simulator loadsim, the
+stand-in upload program uplink and the lab-records mirror labsync come with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL deb)

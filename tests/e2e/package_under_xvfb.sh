@@ -51,7 +51,7 @@ sed 's/^/  /' "$work/lintian.txt"
 ! grep -q "^E: " "$work/lintian.txt" || fail "lintian found errors"
 
 dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.log")"
-for file in /usr/bin/vamodesk /usr/bin/loadsim /usr/bin/uplink /usr/lib/vamodesk/vamodesk \
+for file in /usr/bin/vamodesk /usr/bin/loadsim /usr/bin/uplink /usr/bin/labsync /usr/lib/vamodesk/vamodesk \
     /usr/lib/vamodesk/dll/conccomp.so /usr/lib/vamodesk/print/hntky.rav /usr/lib/vamodesk/db/temp_mdb1.mdb \
     /usr/share/applications/vamodesk.desktop /usr/share/icons/hicolor/scalable/apps/vamodesk.svg; do
     [ -e "$file" ] || fail "the package did not install $file"
