@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     Dialogs dialogs;
     vamo::plugin::PluginModule module(
         vamo::plugins::descriptorNamed("conccomp"),
-        vamo::plugin::ModuleServices{.programFolder = [&] { return station; },
+        vamo::plugin::ModuleServices{.stationFolder = [&] { return station; },
                                      .dialogs = dialogs,
                                      .handOver = [](float) {},
                                      .today =

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// The files and keys the station shares with the outside upload program, below the program folder.
+// The files and keys the station shares with the outside upload program, below the station folder.
 namespace vamo::platform::upload_link {
 
 inline constexpr std::string_view folder = "shangchuan";

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libgtest-dev libgmock-dev libgl-dev
   fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps unzip
   postgresql libpq-dev
+  qt6-qpa-plugins adduser lintian
 )
 
 missing=()

@@ -12,12 +12,12 @@
 
 namespace vamo::host {
 
-QtHostForms::QtHostForms(std::filesystem::path programFolder, platform::Dialogs& dialogs, QWidget* owner)
-    : programFolder_(std::move(programFolder)),
-      settingsFile_(settings::sysSetPath(programFolder_)),
+QtHostForms::QtHostForms(platform::StationFolders folders, platform::Dialogs& dialogs, QWidget* owner)
+    : folders_(std::move(folders)),
+      settingsFile_(settings::sysSetPath(folders_.station)),
       dialogs_(dialogs),
-      users_(programFolder_ / "db" / "sys_set.mdb"),
-      reports_(std::make_unique<records::ReportPrinting>(programFolder_, dialogs_)),
+      users_(folders_.station / "db" / "sys_set.mdb"),
+      reports_(std::make_unique<records::ReportPrinting>(folders_, dialogs_)),
       owner_(owner) {
 }
 
@@ -50,7 +50,7 @@ void QtHostForms::userManagement() {
 }
 
 void QtHostForms::stationConfiguration() {
-    StationConfigurationDialog dialog(programFolder_, dialogs_, owner_);
+    StationConfigurationDialog dialog(folders_.station, dialogs_, owner_);
     dialog.exec();
 }
 
@@ -62,7 +62,7 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms) {
 }
 
 void QtHostForms::recordBrowser() {
-    Tprint_all_Form browser(programFolder_, dialogs_, *reports_, owner_);
+    Tprint_all_Form browser(folders_.station, dialogs_, *reports_, owner_);
     browser.exec();
 }
 

@@ -4,6 +4,7 @@
 #include "host/records/report_actions.h"
 #include "host/records/user_store.h"
 #include "platform/dialogs.h"
+#include "platform/station_folder.h"
 
 #include <filesystem>
 #include <memory>
@@ -40,7 +41,7 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms);
 // The forms on Qt Widgets, owned by the window the lookup returns when they open.
 class QtHostForms : public HostForms {
 public:
-    QtHostForms(std::filesystem::path programFolder, platform::Dialogs& dialogs, QWidget* owner = nullptr);
+    QtHostForms(platform::StationFolders folders, platform::Dialogs& dialogs, QWidget* owner = nullptr);
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -53,7 +54,7 @@ public:
     void recordBrowser() override;
 
 private:
-    std::filesystem::path programFolder_;
+    platform::StationFolders folders_;
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
     records::UserStore users_;

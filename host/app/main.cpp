@@ -9,8 +9,8 @@
 #include "host/records/report/report_command.h"
 #include "host/records/report_builder.h"
 #include "platform/dynamic_library.h"
-#include "platform/program_folder.h"
 #include "platform/single_instance.h"
+#include "platform/station_folder.h"
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
@@ -19,20 +19,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <vector>
 
 namespace {
 
 constexpr const char* instanceMarker = "VYX_pt_2012_12_26_Tvamo_main_sh";
 
+// What a first start copies from the program folder into an empty station folder.
+const std::vector<std::filesystem::path> stationTemplates{"db/temp_mdb1.mdb", "db/temp_mdb2.mdb",
+                                                          "db/temp_normal1.mdb", "db/temp_normal2.mdb"};
+
 void printHelp() {
-    std::cout << "usage: vamodesk [--help] [--version]\n"
-                 "       vamodesk --report <group file> --pdf <out.pdf> [--curves] [--method <method name>]\n"
+    std::cout << "usage: vamodesk [--station DIR] [--help] [--version]\n"
+                 "       vamodesk [--station DIR] --report <group file> --pdf <out.pdf> [--curves]\n"
+                 "                [--method <method name>]\n"
                  "\n"
                  "Runs the testing station: logs the operator on, opens the serial port of the settings\n"
-                 "(sys_set.ini beside the program), polls the load controller and runs the tests of the\n"
-                 "chosen method. Every file of the station lies in the program's folder.\n"
+                 "(sys_set.ini of the station folder), polls the load controller and runs the tests of the\n"
+                 "chosen method. The program files (dll/, print/ templates, db/ templates) lie in the\n"
+                 "program's folder; the station's data (sys_set.ini, output/, db/, print/ databases,\n"
+                 "shangchuan/, dev/) in the station folder: --station DIR, else the environment variable\n"
+                 "VAMODESK_STATION, else the program's folder. A first start in an empty station folder\n"
+                 "makes its folders and copies the database templates.\n"
                  "\n"
+                 "  --station  the station folder\n"
                  "  --help     print this text and exit\n"
                  "  --version  print the version and exit\n"
                  "  --report   write the report of a group record file as a PDF file and exit, without\n"
@@ -60,6 +72,18 @@ void chooseFont(QApplication& application) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --station is handed on to the plug-ins and the report through VAMODESK_STATION.
+    std::vector<char*> arguments(argv, argv + argc);
+    try {
+        vamo::platform::takeStationOption(arguments);
+    } catch (const std::exception& error) {
+        std::cerr << "vamodesk: " << error.what() << "\n";
+        return 2;
+    }
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
+
     // A report needs nothing of the running station: no lock, no login, no serial port, no display.
     if (vamo::records::isReportCommand(argc, argv)) {
         return vamo::records::runReportCommand(argc, argv);
@@ -98,9 +122,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const auto folder = vamo::platform::programFolder();
-    vamo::host::QtHostForms forms(folder, dialogs);
-    Tvamo_main window({folder, dialogs, forms, [&lock] { lock.reset(); }, [] { endAtOnce(); }});
+    const auto folders = vamo::platform::stationFolders();
+    try {
+        vamo::platform::prepareStationFolder(folders, stationTemplates);
+    } catch (const std::exception& error) {
+        std::cerr << "vamodesk: " << error.what() << "\n";
+        dialogs.error(error.what());
+        return 1;
+    }
+    vamo::host::QtHostForms forms(folders, dialogs);
+    Tvamo_main window({folders, dialogs, forms, [&lock] { lock.reset(); }, [] { endAtOnce(); }});
     forms.setOwner(&window);
     vamo::host::setStrengthDivisorReceiver(&window.live());
     vamo::host::ShutdownSignals shutdownSignals;

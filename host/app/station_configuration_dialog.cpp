@@ -33,10 +33,10 @@ constexpr std::array<FieldRow, 6> fieldRows{{
 
 } // namespace
 
-StationConfigurationDialog::StationConfigurationDialog(std::filesystem::path programFolder,
+StationConfigurationDialog::StationConfigurationDialog(std::filesystem::path stationFolder,
                                                        platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
-      programFolder_(std::move(programFolder)),
+      stationFolder_(std::move(stationFolder)),
       dialogs_(dialogs) {
     setObjectName("Tuser_config");
     setWindowTitle(QStringLiteral("配置"));
@@ -48,7 +48,7 @@ StationConfigurationDialog::StationConfigurationDialog(std::filesystem::path pro
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
 
-    const StationConfiguration values = loadStationConfiguration(programFolder_);
+    const StationConfiguration values = loadStationConfiguration(stationFolder_);
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < fieldRows.size(); ++i) {
         auto* field = new QLineEdit(qt(values.*fieldRows[i].value));
@@ -74,7 +74,7 @@ void StationConfigurationDialog::confirm() {
         values.*fieldRows[i].value = utf8(fields_[i]->text());
     }
     try {
-        saveStationConfiguration(programFolder_, values);
+        saveStationConfiguration(stationFolder_, values);
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
         return;

@@ -15,7 +15,7 @@ namespace vamo::host {
 class StationConfigurationDialog : public QDialog {
     Q_OBJECT
 public:
-    StationConfigurationDialog(std::filesystem::path programFolder, platform::Dialogs& dialogs,
+    StationConfigurationDialog(std::filesystem::path stationFolder, platform::Dialogs& dialogs,
                                QWidget* parent = nullptr);
 
     // 单位ID, 单位名称, 设备出厂编号, 设备编号, 设备名称, 环境温度, top to bottom.
@@ -24,7 +24,7 @@ public:
 private:
     void confirm();
 
-    std::filesystem::path programFolder_;
+    std::filesystem::path stationFolder_;
     platform::Dialogs& dialogs_;
     std::array<QLineEdit*, 6> fields_{};
 };

@@ -60,14 +60,14 @@ void publish(vamo::platform::SharedMemoryRegion& region, std::string_view text) 
 
 Tvamo_main::Tvamo_main(Environment environment)
     : env_(std::move(environment)),
-      settingsFile_(settings::sysSetPath(env_.programFolder)),
+      settingsFile_(settings::sysSetPath(env_.folders.station)),
       receive_([this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
       serial_([this](const std::uint8_t* bytes, std::size_t count) { deliver(bytes, count); }),
-      binding_(env_.programFolder / "dll", env_.dialogs),
+      binding_(env_.folders.program / "dll", env_.dialogs),
       // Jobs that waited go on from the event loop, not from inside the caller of the last one.
       queue_(binding_, [this](std::function<void()> job) { QTimer::singleShot(0, this, std::move(job)); }),
-      curve_(env_.programFolder / "db"),
-      specimenFiles_(env_.programFolder) {
+      curve_(env_.folders.station / "db"),
+      specimenFiles_(env_.folders.station) {
     setObjectName("vamo_main");
     buildControls();
     runControl_ = std::make_unique<host::RunControl>(
@@ -168,7 +168,7 @@ bool Tvamo_main::startUp() {
     linkLabel_->setText(qt(host::linkLabelUnknown));
     if (run().settings().uploadSwitch == 1) {
         handled([&] {
-            if (const auto message = host::startUploadProgram(env_.programFolder)) {
+            if (const auto message = host::startUploadProgram(env_.folders.station)) {
                 env_.dialogs.message(*message, "");
             }
         });
@@ -192,6 +192,9 @@ bool Tvamo_main::openPortOrAskForSettings() {
         try {
             openPort();
             return true;
+        } catch (const serial::SerialPermissionError& error) {
+            platform::logWarning(platform::LogArea::Serial, error.what());
+            env_.dialogs.message(error.what(), "错误");
         } catch (const std::exception& error) {
             platform::logWarning(platform::LogArea::Serial, error.what());
             env_.dialogs.message("串口打开错误", "错误");
@@ -208,7 +211,7 @@ void Tvamo_main::openPort() {
     receive_ = controller::ReceiveBuffer(
         [this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); });
     const auto line = controller::lineSettingsFrom(settings::readSerialSettings(settingsFile_));
-    serial_.open(line, env_.programFolder);
+    serial_.open(line, env_.folders.station);
 }
 
 void Tvamo_main::deliver(const std::uint8_t* bytes, std::size_t count) {
@@ -228,7 +231,7 @@ void Tvamo_main::endProgram() {
         env_.releaseInstanceLock();
     }
     try {
-        host::writeEndFlag(env_.programFolder, "0");
+        host::writeEndFlag(env_.folders.station, "0");
     } catch (const std::exception& error) {
         platform::logWarning(platform::LogArea::Link, error.what());
     }
@@ -564,7 +567,7 @@ void Tvamo_main::sendPoll(const controller::FrameBytes& frame) {
 
 void Tvamo_main::refreshUploadLabel() {
     try {
-        linkLabel_->setText(qt(host::linkLabel(env_.programFolder, run().settings().uploadSwitch)));
+        linkLabel_->setText(qt(host::linkLabel(env_.folders.station, run().settings().uploadSwitch)));
     } catch (const std::exception& error) {
         platform::logWarning(platform::LogArea::Link, error.what());
     }

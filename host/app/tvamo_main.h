@@ -14,6 +14,7 @@
 #include "host/settings/single_settings.h"
 #include "platform/dialogs.h"
 #include "platform/shared_memory.h"
+#include "platform/station_folder.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -44,7 +45,8 @@ class Tvamo_main : public QMainWindow, private vamo::host::RunPanel {
     Q_OBJECT
 public:
     struct Environment {
-        std::filesystem::path programFolder;
+        // dll/ from the program folder; sys_set.ini, db/, shangchuan/ and dev/ from the station folder.
+        vamo::platform::StationFolders folders;
         vamo::platform::Dialogs& dialogs;
         vamo::host::HostForms& forms;
         // Gives up the single-instance marker.

@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace vamo::serial {
@@ -41,6 +46,35 @@ QString pathText(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// The group whose members may open the device: the device's own group when that group may read and
+// write it, else dialout, the group of the serial devices on Debian.
+std::string groupToJoin(const std::filesystem::path& device) {
+    struct stat status {};
+    if (::stat(device.c_str(), &status) == 0 && status.st_gid != 0
+        && (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+        if (const struct group* entry = ::getgrgid(status.st_gid); entry != nullptr) {
+            return entry->gr_name;
+        }
+    }
+    return "dialout";
+}
+
+std::string userName() {
+    if (const struct passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
+        return entry->pw_name;
+    }
+    return std::to_string(::geteuid());
+}
+
+// Whether the device (followed through links) exists and the user is refused reading or writing it.
+bool lacksPermission(const std::filesystem::path& device) {
+    std::error_code error;
+    if (!std::filesystem::exists(device, error)) {
+        return false;
+    }
+    return ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
 } // namespace
 
 SerialPortAdapter::SerialPortAdapter(Delivery onDelivery) : onDelivery_(std::move(onDelivery)) {
@@ -52,15 +86,22 @@ SerialPortAdapter::~SerialPortAdapter() {
 }
 
 void SerialPortAdapter::open(const controller::LineSettings& settings,
-                             const std::filesystem::path& programFolder) {
+                             const std::filesystem::path& stationFolder) {
     close();
-    devicePath_ = controller::serialDevicePath(programFolder, settings.portNumber);
+    devicePath_ = controller::serialDevicePath(stationFolder, settings.portNumber);
     // A full path is taken as it is; a bare name would be looked up below /dev.
     port_.setPortName(pathText(devicePath_));
     applyLineSettings(settings);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = port_.errorString();
         port_.clearError();
+        if (lacksPermission(devicePath_)) {
+            const std::string user = userName();
+            const std::string group = groupToJoin(devicePath_);
+            throw SerialPermissionError("串口打开错误: 没有权限打开串口 " + settings.portName + " ("
+                                        + devicePath_.string() + "). 请把用户 " + user + " 加入组 " + group
+                                        + " (sudo adduser " + user + " " + group + "), 然后重新登录.");
+        }
         throw SerialPortError("Cannot open serial port " + settings.portName + " (" + devicePath_.string()
                               + "): " + reason.toStdString());
     }

@@ -17,6 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The device exists but this user may not open it. The text is for the operator: it names the device and
+// the group to join.
+class SerialPermissionError : public SerialPortError {
+public:
+    using SerialPortError::SerialPortError;
+};
+
 // The only class that touches the serial port. It opens the port from the line settings, writes blocks and
 // hands each batch of received bytes to the delivery callback, on the thread that owns the adapter.
 class SerialPortAdapter {
@@ -28,9 +35,10 @@ public:
     SerialPortAdapter(const SerialPortAdapter&) = delete;
     SerialPortAdapter& operator=(const SerialPortAdapter&) = delete;
 
-    // Closes the port if it is open, then opens the device of settings.portName below programFolder with
-    // the line settings. Throws SerialPortError with the port and the system's error text on failure.
-    void open(const controller::LineSettings& settings, const std::filesystem::path& programFolder);
+    // Closes the port if it is open, then opens the device of settings.portName below stationFolder with
+    // the line settings. Throws SerialPortError with the port and the system's error text on failure,
+    // SerialPermissionError when the device exists but the user lacks the right to open it.
+    void open(const controller::LineSettings& settings, const std::filesystem::path& stationFolder);
     void close();
     bool isOpen() const;
 

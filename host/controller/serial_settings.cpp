@@ -80,12 +80,12 @@ int portNumberFromText(std::string_view portText) {
     return static_cast<int>(number);
 }
 
-std::filesystem::path serialDevicePath(const std::filesystem::path& programFolder, std::int64_t portNumber) {
+std::filesystem::path serialDevicePath(const std::filesystem::path& stationFolder, std::int64_t portNumber) {
 #ifdef _WIN32
-    (void)programFolder;
+    (void)stationFolder;
     return std::filesystem::path("COM" + std::to_string(portNumber));
 #else
-    const std::filesystem::path link = programFolder / "dev" / ("com" + std::to_string(portNumber));
+    const std::filesystem::path link = stationFolder / "dev" / ("com" + std::to_string(portNumber));
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(link, error))) {
         return link;

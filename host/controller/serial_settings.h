@@ -36,8 +36,8 @@ LineSettings lineSettingsFrom(const settings::SerialSettings& section);
 // when the text has no digits or the number is too large.
 int portNumberFromText(std::string_view portText);
 
-// The device of port COMn: <programFolder>/dev/comN when that entry exists (also a link whose target is
+// The device of port COMn: <stationFolder>/dev/comN when that entry exists (also a link whose target is
 // missing, so that opening reports the configured link), otherwise /dev/ttyS<n-1>. On Windows the name COMn.
-std::filesystem::path serialDevicePath(const std::filesystem::path& programFolder, std::int64_t portNumber);
+std::filesystem::path serialDevicePath(const std::filesystem::path& stationFolder, std::int64_t portNumber);
 
 } // namespace vamo::controller

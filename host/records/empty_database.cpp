@@ -4,9 +4,9 @@
 
 namespace vamo::records {
 
-void createFromEmptyTemplate(const std::filesystem::path& file, const std::filesystem::path& programFolder) {
+void createFromEmptyTemplate(const std::filesystem::path& file, const std::filesystem::path& stationFolder) {
     for (const char* name : {"temp_mdb1.mdb", "temp_mdb2.mdb"}) {
-        const auto source = programFolder / "db" / name;
+        const auto source = stationFolder / "db" / name;
         if (std::filesystem::exists(source)) {
             std::filesystem::copy_file(source, file);
             // A template installed read-only must not make the copy read-only.

@@ -8,19 +8,19 @@
 
 namespace vamo::records {
 
-ReportBuilder::ReportBuilder(std::filesystem::path programFolder)
-    : programFolder_(std::move(programFolder)),
-      printAllFile_(programFolder_ / "print" / "print_all.mdb") {
+ReportBuilder::ReportBuilder(platform::StationFolders folders)
+    : folders_(std::move(folders)),
+      printAllFile_(folders_.station / "print" / "print_all.mdb") {
 }
 
 PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile, const RecordMethod& method,
                                     bool withCurves) const {
     const ReportTemplate layout =
-        loadReportTemplate(programFolder_ / std::string(method.reportTemplate), method.reportTemplate);
+        loadReportTemplate(folders_.program / std::string(method.reportTemplate), method.reportTemplate);
     GroupReportData group = readGroupReportData(groupFile, method, withCurves);
-    rebuildPrintAll(printAllFile_, programFolder_, group.specimens);
+    rebuildPrintAll(printAllFile_, folders_.station, group.specimens);
     const ReportHeadings headings =
-        readReportHeadings(programFolder_ / "print" / "print_tab.mdb", method.headingTable);
+        readReportHeadings(folders_.station / "print" / "print_tab.mdb", method.headingTable);
 
     PreparedReport report;
     ReportContent& content = report.content;

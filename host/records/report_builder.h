@@ -2,6 +2,7 @@
 
 #include "host/records/record_methods.h"
 #include "host/records/report_layout.h"
+#include "platform/station_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -19,9 +20,11 @@ struct PreparedReport {
 // table, the headings of print/print_tab.mdb, and with curves the curves of specimens 1 to 6.
 class ReportBuilder {
 public:
-    explicit ReportBuilder(std::filesystem::path programFolder);
+    // The report template comes from the program folder, print_all.mdb and the headings from the
+    // station folder.
+    explicit ReportBuilder(platform::StationFolders folders);
 
-    // Where print_all.mdb is made; print/print_all.mdb of the program folder unless set.
+    // Where print_all.mdb is made; print/print_all.mdb of the station folder unless set.
     void setPrintAllFile(std::filesystem::path file) { printAllFile_ = std::move(file); }
     const std::filesystem::path& printAllFile() const { return printAllFile_; }
 
@@ -31,7 +34,7 @@ public:
                          bool withCurves) const;
 
 private:
-    std::filesystem::path programFolder_;
+    platform::StationFolders folders_;
     std::filesystem::path printAllFile_;
 };
 

@@ -116,10 +116,10 @@ GroupReportData readGroupReportData(const std::filesystem::path& groupFile, cons
     return data;
 }
 
-void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::path& programFolder,
+void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::path& stationFolder,
                      const std::vector<SpecimenRow>& rows) {
     std::filesystem::remove(file);
-    createFromEmptyTemplate(file, programFolder);
+    createFromEmptyTemplate(file, stationFolder);
     auto database = storage::Database::open(file.string());
     storage::Transaction transaction(database);
     database.execute("Create Table print_all(ID int IDENTITY(1,1) PRIMARY KEY,"

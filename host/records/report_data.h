@@ -66,7 +66,7 @@ GroupReportData readGroupReportData(const std::filesystem::path& groupFile, cons
 
 // print/print_all.mdb made anew from the empty template with table print_all and one row per specimen,
 // every value as quoted text. The rows are stored together or not at all.
-void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::path& programFolder,
+void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::path& stationFolder,
                      const std::vector<SpecimenRow>& rows);
 
 // The rows of print_all in their order.

@@ -61,9 +61,9 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
     return headings;
 }
 
-HeadingStore::HeadingStore(std::filesystem::path programFolder, const RecordMethod& method)
-    : programFolder_(std::move(programFolder)),
-      path_(programFolder_ / "print" / "print_tab.mdb"),
+HeadingStore::HeadingStore(std::filesystem::path stationFolder, const RecordMethod& method)
+    : stationFolder_(std::move(stationFolder)),
+      path_(stationFolder_ / "print" / "print_tab.mdb"),
       table_(method.headingTable) {
 }
 
@@ -73,7 +73,7 @@ void HeadingStore::prepare() {
         const auto temporary = std::filesystem::path(path_.string() + ".new");
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        createFromEmptyTemplate(temporary, programFolder_);
+        createFromEmptyTemplate(temporary, stationFolder_);
         {
             auto database = storage::Database::open(temporary.string());
             database.execute("Create Table print_table_name" + std::string(headingColumns));

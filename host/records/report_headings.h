@@ -47,7 +47,7 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
 // table T_bt. Every operation opens the file and closes it again.
 class HeadingStore {
 public:
-    HeadingStore(std::filesystem::path programFolder, const RecordMethod& method);
+    HeadingStore(std::filesystem::path stationFolder, const RecordMethod& method);
 
     // Opening the editor: the file (with table print_table_name) when missing, then T_bt and T when
     // missing.
@@ -68,7 +68,7 @@ public:
     const std::string& table() const { return table_; }
 
 private:
-    std::filesystem::path programFolder_;
+    std::filesystem::path stationFolder_;
     std::filesystem::path path_;
     std::string table_;
 };

@@ -89,7 +89,7 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
         }
     }
 
-    auto summary = openSummaryDatabase(module.programFolder());
+    auto summary = openSummaryDatabase(module.stationFolder());
 
     const rules::RuleChoice& rule = traits.rule;
     const rules::GroupOutcome outcome = rules::evaluateGroup(rule, group);

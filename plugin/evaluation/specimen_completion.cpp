@@ -69,14 +69,14 @@ plugin::SpecimenResults specimenResults(const plugin::PanelModel& panel,
     return results;
 }
 
-std::string curveSource(const std::filesystem::path& programFolder, const EndOneArguments& arguments) {
-    return "[;database=" + (programFolder / "db" / arguments.curveFile).string() + "]."
+std::string curveSource(const std::filesystem::path& stationFolder, const EndOneArguments& arguments) {
+    return "[;database=" + (stationFolder / "db" / arguments.curveFile).string() + "]."
            + arguments.curveTable;
 }
 
 // Stores specimen n whole or not at all; returns the raised count.
 std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& panel,
-                          const std::filesystem::path& programFolder, const EndOneArguments& arguments,
+                          const std::filesystem::path& stationFolder, const EndOneArguments& arguments,
                           const plugin::SpecimenResults& results) {
     storage::Transaction transaction(groupFile);
     const std::string n = std::to_string(plugin::readTestedCount(groupFile) + 1);
@@ -86,7 +86,7 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                         "speed Single default 0)");
     groupFile.execute("insert into result_point" + n
                       + "(press,run_time,speed) select press,run_time,speed from "
-                      + curveSource(programFolder, arguments));
+                      + curveSource(stationFolder, arguments));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
     for (const auto& [name, value] : results.rows) {
         groupFile.execute("insert into result" + n + "(result_name,str) values(" + storage::quoted(name) + ","
@@ -114,7 +114,7 @@ bool writeExchangeRow(plugin::PluginModule& module, storage::Database& groupFile
     auto& panel = module.panel();
     auto& record = module.record();
     const auto& traits = module.method().evaluation;
-    const auto folder = module.programFolder();
+    const auto folder = module.stationFolder();
     const std::string curorder(platform::trimmed(record.curorder));
     const bool last = plugin::integerIn(record.curorder, "已试验块数") >= count;
     const std::string size1 =
@@ -184,7 +184,7 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     module.closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
     const plugin::SpecimenResults results = specimenResults(panel, method, arguments, marker);
-    record.curorder = storeSpecimen(groupFile, panel, module.programFolder(), arguments, results);
+    record.curorder = storeSpecimen(groupFile, panel, module.stationFolder(), arguments, results);
     module.setSpecimenStored(true);
 
     // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.

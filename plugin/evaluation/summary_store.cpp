@@ -22,8 +22,8 @@ std::string createSummaryTable() {
     return statement;
 }
 
-storage::Database openSummaryDatabase(const std::filesystem::path& programFolder) {
-    return plugin::openNormalDatabase(programFolder, programFolder / "output" / "Normal.mdb",
+storage::Database openSummaryDatabase(const std::filesystem::path& stationFolder) {
+    return plugin::openNormalDatabase(stationFolder, stationFolder / "output" / "Normal.mdb",
                                       createSummaryTable());
 }
 

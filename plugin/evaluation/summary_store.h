@@ -9,9 +9,9 @@
 
 namespace vamo::evaluation {
 
-// output/Normal.mdb below the program folder: made from the password templates (db/temp_normal1.mdb,
+// output/Normal.mdb below the station folder: made from the password templates (db/temp_normal1.mdb,
 // else db/temp_normal2.mdb) with its table test_result when missing, then opened.
-storage::Database openSummaryDatabase(const std::filesystem::path& programFolder);
+storage::Database openSummaryDatabase(const std::filesystem::path& stationFolder);
 
 // The creating statement of test_result.
 std::string createSummaryTable();

@@ -71,15 +71,15 @@ std::string groupFileName(const MethodDescriptor& method, std::string_view group
     return name;
 }
 
-std::filesystem::path groupFilePath(const std::filesystem::path& programFolder,
+std::filesystem::path groupFilePath(const std::filesystem::path& stationFolder,
                                     const MethodDescriptor& method, std::string_view groupNumber,
                                     std::string_view age) {
-    return programFolder / "output" / groupFileName(method, groupNumber, age);
+    return stationFolder / "output" / groupFileName(method, groupNumber, age);
 }
 
-std::optional<std::filesystem::path> groupFileTemplate(const std::filesystem::path& programFolder) {
+std::optional<std::filesystem::path> groupFileTemplate(const std::filesystem::path& stationFolder) {
     for (const char* name : {"temp_mdb1.mdb", "temp_mdb2.mdb"}) {
-        const auto candidate = programFolder / "db" / name;
+        const auto candidate = stationFolder / "db" / name;
         if (std::filesystem::exists(candidate)) {
             return candidate;
         }

@@ -23,12 +23,12 @@ inline constexpr std::size_t kTestSetTextLimit = 50;
 // "\", "..", or a control character, or giving a name longer than kMaxFileNameBytes.
 std::string groupFileName(const MethodDescriptor& method, std::string_view groupNumber, std::string_view age);
 
-std::filesystem::path groupFilePath(const std::filesystem::path& programFolder,
+std::filesystem::path groupFilePath(const std::filesystem::path& stationFolder,
                                     const MethodDescriptor& method, std::string_view groupNumber,
                                     std::string_view age);
 
 // db/temp_mdb1.mdb, else db/temp_mdb2.mdb; none when neither exists.
-std::optional<std::filesystem::path> groupFileTemplate(const std::filesystem::path& programFolder);
+std::optional<std::filesystem::path> groupFileTemplate(const std::filesystem::path& stationFolder);
 
 // Throws GroupFileError naming the row when a text is longer than a test_set column holds.
 void checkTestSetTexts(const std::vector<TestSetRow>& rows);

@@ -1,6 +1,6 @@
 #include "plugin/frame/loaded_plugin.h"
 
-#include "platform/program_folder.h"
+#include "platform/station_folder.h"
 #include "plugin/frame/host_callback.h"
 #include "plugin/frame/host_window.h"
 #include "plugin/frame/this_plugin.h"
@@ -11,7 +11,7 @@ namespace vamo::plugin {
 
 LoadedPlugin::LoadedPlugin()
     : dialogs(findHostMainWindow),
-      module(thisPluginDescriptor(), ModuleServices{.programFolder = platform::programFolder,
+      module(thisPluginDescriptor(), ModuleServices{.stationFolder = platform::stationFolder,
                                                     .dialogs = dialogs,
                                                     .handOver = hostDivisorSink(),
                                                     .today = localToday}) {

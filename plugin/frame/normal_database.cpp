@@ -7,10 +7,10 @@
 
 namespace vamo::plugin {
 
-std::optional<std::filesystem::path> normalDatabaseTemplate(const std::filesystem::path& programFolder) {
+std::optional<std::filesystem::path> normalDatabaseTemplate(const std::filesystem::path& stationFolder) {
     std::error_code ignored;
     for (const char* name : {"temp_normal1.mdb", "temp_normal2.mdb"}) {
-        const auto path = programFolder / "db" / name;
+        const auto path = stationFolder / "db" / name;
         if (std::filesystem::exists(path, ignored)) {
             return path;
         }
@@ -18,18 +18,18 @@ std::optional<std::filesystem::path> normalDatabaseTemplate(const std::filesyste
     return std::nullopt;
 }
 
-storage::Database openNormalDatabase(const std::filesystem::path& programFolder,
+storage::Database openNormalDatabase(const std::filesystem::path& stationFolder,
                                      const std::filesystem::path& path, std::string_view createStatement) {
     const std::string password = normalDatabasePassword;
     std::error_code ignored;
     if (std::filesystem::exists(path, ignored)) {
         return storage::Database::open(path.string(), password);
     }
-    const auto source = normalDatabaseTemplate(programFolder);
+    const auto source = normalDatabaseTemplate(stationFolder);
     if (!source) {
         throw storage::DatabaseError("cannot make database '" + path.string() + "': neither "
-                                     + (programFolder / "db" / "temp_normal1.mdb").string() + " nor "
-                                     + (programFolder / "db" / "temp_normal2.mdb").string() + " exists");
+                                     + (stationFolder / "db" / "temp_normal1.mdb").string() + " nor "
+                                     + (stationFolder / "db" / "temp_normal2.mdb").string() + " exists");
     }
     std::filesystem::create_directories(path.parent_path());
     const PartialFile partial{path.parent_path() / (".vamo-making-" + path.filename().string())};

@@ -48,7 +48,7 @@ PanelModel& PluginModule::panel() {
 }
 
 std::filesystem::path PluginModule::sysSetIni() const {
-    return settings::sysSetPath(services_.programFolder());
+    return settings::sysSetPath(services_.stationFolder());
 }
 
 void PluginModule::showPanel() {
@@ -72,7 +72,7 @@ void PluginModule::Modalclose() {
 std::filesystem::path PluginModule::currentGroupFilePath() {
     PanelModel& model = panel();
     const std::string age = method_.ageInFileName ? model.text(FieldId::ComboBox_sjql) : std::string();
-    return groupFilePath(services_.programFolder(), method_, model.text(FieldId::Edit_bh), age);
+    return groupFilePath(services_.stationFolder(), method_, model.text(FieldId::Edit_bh), age);
 }
 
 void PluginModule::fillFromRecord(PanelModel& model) {
@@ -159,7 +159,7 @@ float PluginModule::startGroup(PanelModel& model) {
     const float speed = model.targetSpeed();
     const std::vector<TestSetRow> rows = testSetRows(model, record_, services_.today());
     checkTestSetTexts(rows);
-    const auto templatePath = groupFileTemplate(services_.programFolder());
+    const auto templatePath = groupFileTemplate(services_.stationFolder());
     if (!templatePath) {
         throw GroupFileError("没有模板数据库 db/temp_mdb1.mdb 或 db/temp_mdb2.mdb, 无法建立组记录文件 "
                              + path.string());

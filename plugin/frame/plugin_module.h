@@ -19,7 +19,7 @@ namespace vamo::plugin {
 // What the module needs from outside: the station folder, the dialog service (message boxes owned by
 // the host window), the host's divisor callback and today's date.
 struct ModuleServices {
-    std::function<std::filesystem::path()> programFolder;
+    std::function<std::filesystem::path()> stationFolder;
     platform::Dialogs& dialogs;
     DivisorSink handOver;
     std::function<CalendarDate()> today;
@@ -44,7 +44,7 @@ public:
     void setSpecimenStored(bool stored) { specimenStored_ = stored; }
     platform::Dialogs& dialogs() { return services_.dialogs; }
     HostEdges& hostEdges() { return hostEdges_; }
-    std::filesystem::path programFolder() const { return services_.programFolder(); }
+    std::filesystem::path stationFolder() const { return services_.stationFolder(); }
 
     // ModalShow: the panel model, created on the first call and reused until Modalclose.
     PanelModel& openPanel();

@@ -143,8 +143,8 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
     const MethodDescriptor& method = module.method();
     const UploadRecordLayout& layout = method.upload;
     const PanelModel& panel = module.panel();
-    const auto programFolder = module.programFolder();
-    const auto folder = programFolder / link::folder;
+    const auto stationFolder = module.stationFolder();
+    const auto folder = stationFolder / link::folder;
 
     // Without the chart image nothing is written; an empty file (a save that failed) is no image either.
     const auto imagePath = folder / link::chartImage;
@@ -153,7 +153,7 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
         throw platform::FileError("cannot read the chart image " + imagePath.string()
                                   + (image ? ": the file is empty" : ": the file does not exist"));
     }
-    auto uploads = openNormalDatabase(programFolder, folder / link::database, createUploadTable());
+    auto uploads = openNormalDatabase(stationFolder, folder / link::database, createUploadTable());
     const int k = readTestedCount(groupFile);
     const std::string specimen = std::to_string(k);
     const StoredSpecimen stored = storedSpecimen(groupFile, k);

@@ -12,6 +12,7 @@ cleanup() {
     for pid in "${pids[@]}"; do
         kill -KILL "$pid" 2>/dev/null || true
     done
+    chmod -R u+w "$work" 2>/dev/null || true # a scenario may have made its copy of the station read-only
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -62,6 +63,11 @@ wait_window_of() {
     return 1
 }
 
+# Every file and folder below $1 with its size, time and mode: what a run must leave as it was.
+folder_manifest() {
+    find "$1" -printf '%P %y %s %T@ %m\n' | sort
+}
+
 # A copy of the station folder $1 as a fresh station in $station: no settings, users, records or links;
 # its own runtime folder (single-instance lock) and no offscreen platform.
 fresh_station() {
@@ -75,9 +81,10 @@ fresh_station() {
     unset QT_QPA_PLATFORM
 }
 
-# Starts loadsim ($loadsim) on the station's COM1 with the given options and waits until it answers.
+# Starts loadsim ($loadsim) on the station's COM1 (below $data when the data lie apart) with the given
+# options and waits until it answers.
 start_loadsim() {
-    "$loadsim" --link "$station/dev/com1" "$@" > "$work/loadsim.out" 2> "$work/loadsim.log" &
+    "$loadsim" --link "${data:-$station}/dev/com1" "$@" > "$work/loadsim.out" 2> "$work/loadsim.log" &
     pids+=($!)
     for _ in $(seq 1 50); do
         grep -q "ready" "$work/loadsim.out" 2>/dev/null && return 0

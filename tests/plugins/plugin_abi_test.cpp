@@ -62,6 +62,7 @@ TEST_P(PluginLibrary, KeepsItsInsideHidden) {
     EXPECT_EQ(library->symbol("_ZN4vamo6plugin20thisPluginDescriptorEv"), nullptr);
     EXPECT_EQ(library->symbol("_ZN4vamo6plugin12loadedPluginEv"), nullptr);
     EXPECT_EQ(library->symbol("_ZN4vamo8platform13programFolderEv"), nullptr);
+    EXPECT_EQ(library->symbol("_ZN4vamo8platform13stationFolderEv"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, PluginLibrary, ::testing::ValuesIn(builtPlugins()));

@@ -2,6 +2,7 @@
 // finished upload rows to a file instead of a supervision server. See `uplink --help`.
 
 #include "platform/program_folder.h"
+#include "platform/station_folder.h"
 #include "platform/upload_link_names.h"
 #include "tools/uplink/options.h"
 #include "tools/uplink/station_flags.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -159,9 +161,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        // Its own folder, never VAMODESK_PROGRAM_FOLDER: that names the station's folder, not this one.
-        const std::filesystem::path folder =
-            options.folder ? *options.folder : vamo::platform::executablePath().parent_path();
+        // Its own folder, never VAMODESK_PROGRAM_FOLDER: that names the station's program files. A station
+        // whose data lies apart (VAMODESK_STATION, handed on by the station that starts it) has its upload
+        // folder there, wherever this program is installed.
+        const char* station = std::getenv(vamo::platform::stationFolderVariable);
+        const std::filesystem::path folder = options.folder ? *options.folder
+                                             : station != nullptr && *station != '\0'
+                                                 ? std::filesystem::path(station) / link::folder
+                                                 : vamo::platform::executablePath().parent_path();
         if (!std::filesystem::is_directory(folder)) {
             throw std::runtime_error("no folder " + folder.string());
         }

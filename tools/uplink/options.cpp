@@ -69,7 +69,8 @@ Each output line holds every column of the row by name, as text ("ID" as a numbe
 image ACSData as Base64.
 
 Options:
-  --folder DIR     the upload folder with pz_set.ini and sctemp.mdb (default: the folder of this
+  --folder DIR     the upload folder with pz_set.ini and sctemp.mdb (default: shangchuan/ of the
+                   station folder VAMODESK_STATION when that is set, else the folder of this
                    program)
   --output FILE    the file the rows are appended to (default: DIR/uplink-sent.jsonl)
   --interval MS    milliseconds between two looks at the database, 10 to 60000 (default 500)

@@ -26,21 +26,21 @@ void forEachIdentityKey(Values& values, Visit visit) {
 
 } // namespace
 
-std::filesystem::path uploadSettingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / link::folder / link::settingsFile;
+std::filesystem::path uploadSettingsFile(const std::filesystem::path& stationFolder) {
+    return stationFolder / link::folder / link::settingsFile;
 }
 
-void ensureUploadFolder(const std::filesystem::path& programFolder) {
-    std::filesystem::create_directories(programFolder / link::folder);
+void ensureUploadFolder(const std::filesystem::path& stationFolder) {
+    std::filesystem::create_directories(stationFolder / link::folder);
 }
 
-void writeEndFlag(const std::filesystem::path& programFolder, std::string_view value) {
-    ensureUploadFolder(programFolder);
-    platform::writeSharedIniValue(uploadSettingsFile(programFolder), link::flagSection, link::endFlag, value);
+void writeEndFlag(const std::filesystem::path& stationFolder, std::string_view value) {
+    ensureUploadFolder(stationFolder);
+    platform::writeSharedIniValue(uploadSettingsFile(stationFolder), link::flagSection, link::endFlag, value);
 }
 
-StationConfiguration loadStationConfiguration(const std::filesystem::path& programFolder) {
-    const platform::IniFile file(uploadSettingsFile(programFolder));
+StationConfiguration loadStationConfiguration(const std::filesystem::path& stationFolder) {
+    const platform::IniFile file(uploadSettingsFile(stationFolder));
     StationConfiguration values;
     forEachIdentityKey(values, [&file](std::string_view key, std::string& value) {
         value = file.valueOr(link::identitySection, key, value);
@@ -48,10 +48,10 @@ StationConfiguration loadStationConfiguration(const std::filesystem::path& progr
     return values;
 }
 
-void saveStationConfiguration(const std::filesystem::path& programFolder,
+void saveStationConfiguration(const std::filesystem::path& stationFolder,
                               const StationConfiguration& values) {
-    ensureUploadFolder(programFolder);
-    platform::updateSharedIniFile(uploadSettingsFile(programFolder), [&values](platform::IniFile& file) {
+    ensureUploadFolder(stationFolder);
+    platform::updateSharedIniFile(uploadSettingsFile(stationFolder), [&values](platform::IniFile& file) {
         forEachIdentityKey(values, [&file](std::string_view key, const std::string& value) {
             file.setValue(link::identitySection, key, value);
         });
@@ -85,21 +85,21 @@ std::optional<std::string> uploadStartMessage(int code) {
     return found->second;
 }
 
-std::optional<std::string> startUploadProgram(const std::filesystem::path& programFolder) {
-    ensureUploadFolder(programFolder);
-    platform::updateSharedIniFile(uploadSettingsFile(programFolder), [](platform::IniFile& flags) {
+std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder) {
+    ensureUploadFolder(stationFolder);
+    platform::updateSharedIniFile(uploadSettingsFile(stationFolder), [](platform::IniFile& flags) {
         flags.setValue(link::flagSection, link::endFlag, "1");
         flags.setValue(link::flagSection, link::linkFlag, "0");
     });
-    return uploadStartMessage(platform::startDetached(programFolder / link::folder / link::program));
+    return uploadStartMessage(platform::startDetached(stationFolder / link::folder / link::program));
 }
 
-std::string linkLabel(const std::filesystem::path& programFolder, int uploadSwitch) {
+std::string linkLabel(const std::filesystem::path& stationFolder, int uploadSwitch) {
     if (uploadSwitch != 1) {
         return std::string(linkLabelUnknown);
     }
     const std::string flag =
-        platform::readIniValue(uploadSettingsFile(programFolder), "SC_FLAG", link::linkFlag, "0");
+        platform::readIniValue(uploadSettingsFile(stationFolder), "SC_FLAG", link::linkFlag, "0");
     return flag == "1" ? "上传网络状态:连接" : "上传网络状态:断开";
 }
 

@@ -12,19 +12,19 @@ namespace vamo::host {
 
 inline constexpr std::string_view linkLabelUnknown = "上传网络状态:----";
 
-// shangchuan/pz_set.ini below the program folder.
-std::filesystem::path uploadSettingsFile(const std::filesystem::path& programFolder);
+// shangchuan/pz_set.ini below the station folder.
+std::filesystem::path uploadSettingsFile(const std::filesystem::path& stationFolder);
 
 // Creates the shangchuan folder when it is missing, so that the flags, the chart images and the upload
 // database can be written. Throws std::filesystem::filesystem_error when it cannot be made.
-void ensureUploadFolder(const std::filesystem::path& programFolder);
+void ensureUploadFolder(const std::filesystem::path& stationFolder);
 
 // End_Flag of section SC_Flag: "1" while a host with uploading on runs, "0" once it has ended.
-void writeEndFlag(const std::filesystem::path& programFolder, std::string_view value);
+void writeEndFlag(const std::filesystem::path& stationFolder, std::string_view value);
 
 // Start-up with uploading on: End_Flag "1", Link_Flag "0", then start shangchuan/uplink. Returns the
 // message to show when the program could not be started.
-std::optional<std::string> startUploadProgram(const std::filesystem::path& programFolder);
+std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder);
 
 // The message for a failed start of the upload program, by start result code; none for success and for
 // codes without a message.
@@ -42,17 +42,17 @@ struct StationConfiguration {
     bool operator==(const StationConfiguration&) const = default;
 };
 
-StationConfiguration loadStationConfiguration(const std::filesystem::path& programFolder);
+StationConfiguration loadStationConfiguration(const std::filesystem::path& stationFolder);
 // 确认: writes the six keys in one save; every other section and key of the file stays as it was.
 // Throws what the INI layer throws (a text the file's encoding cannot hold, a folder that cannot be
 // written); the file is then unchanged.
-void saveStationConfiguration(const std::filesystem::path& programFolder, const StationConfiguration& values);
+void saveStationConfiguration(const std::filesystem::path& stationFolder, const StationConfiguration& values);
 
 // Only the factory code opens the station configuration.
 bool stationConfigurationCodeAccepted(std::string_view code);
 
 // The link label: "上传网络状态:连接" when Link_Flag (section SC_FLAG, any case) is "1", else
 // "上传网络状态:断开"; "上传网络状态:----" when uploading is off.
-std::string linkLabel(const std::filesystem::path& programFolder, int uploadSwitch);
+std::string linkLabel(const std::filesystem::path& stationFolder, int uploadSwitch);
 
 } // namespace vamo::host

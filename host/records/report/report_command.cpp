@@ -3,7 +3,7 @@
 #include "host/records/record_methods.h"
 #include "host/records/report/report_painter.h"
 #include "host/records/report_builder.h"
-#include "platform/program_folder.h"
+#include "platform/station_folder.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ int runReportCommand(int argc, char** argv) {
         if (!scratch.isValid()) {
             throw std::runtime_error("no temporary folder for the report data");
         }
-        ReportBuilder builder(platform::programFolder());
+        ReportBuilder builder(platform::stationFolders());
         builder.setPrintAllFile(std::filesystem::path(scratch.path().toStdString()) / "print_all.mdb");
         const PreparedReport report =
             builder.build(command.groupFile, recordMethod(methodIndex), command.curves);

@@ -9,8 +9,8 @@
 
 namespace vamo::records {
 
-ReportPrinting::ReportPrinting(std::filesystem::path programFolder, platform::Dialogs& dialogs)
-    : programFolder_(std::move(programFolder)),
+ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs)
+    : folders_(std::move(folders)),
       dialogs_(dialogs) {
 }
 
@@ -22,7 +22,7 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, int methodInd
     }
     PreparedReport report;
     try {
-        report = ReportBuilder(programFolder_).build(groupFile, recordMethod(methodIndex), withCurves);
+        report = ReportBuilder(folders_).build(groupFile, recordMethod(methodIndex), withCurves);
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
         return;
@@ -36,7 +36,7 @@ void ReportPrinting::showReport(const ReportDocument& document) {
 
 void ReportPrinting::editHeadings(int methodIndex) {
     const RecordMethod& method = recordMethod(methodIndex);
-    HeadingStore store(programFolder_, method);
+    HeadingStore store(folders_.station, method);
     try {
         store.prepare();
     } catch (const std::exception& error) {

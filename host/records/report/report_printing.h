@@ -3,6 +3,7 @@
 #include "host/records/report_actions.h"
 #include "host/records/report_layout.h"
 #include "platform/dialogs.h"
+#include "platform/station_folder.h"
 
 #include <filesystem>
 
@@ -11,7 +12,7 @@ namespace vamo::records {
 // The report printing behind the record browser's 打  印, 曲线打印 and 表头设置.
 class ReportPrinting : public ReportActions {
 public:
-    ReportPrinting(std::filesystem::path programFolder, platform::Dialogs& dialogs);
+    ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs);
 
     // A group file that is gone shows "选择试验纪录" / "没选择数据记录"; a template, group file or heading
     // database that cannot be read shows its error. Nothing else is changed then.
@@ -23,7 +24,7 @@ protected:
     virtual void showReport(const ReportDocument& document);
 
 private:
-    std::filesystem::path programFolder_;
+    platform::StationFolders folders_;
     platform::Dialogs& dialogs_;
 };
 

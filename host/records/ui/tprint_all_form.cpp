@@ -106,12 +106,12 @@ private:
     QElapsedTimer shown_;
 };
 
-Tprint_all_Form::Tprint_all_Form(std::filesystem::path programFolder, vamo::platform::Dialogs& dialogs,
+Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
                                  records::ReportActions& reports, QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
       reports_(reports),
-      browser_(programFolder / "output"),
+      browser_(stationFolder / "output"),
       askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }) {
     setObjectName("print_all_Form");
     setWindowTitle(qt(records::browserCaption));

@@ -32,7 +32,7 @@ public:
     // Asks where to write the Excel file; none when the user cancels.
     using ExportFileQuestion = std::function<std::optional<std::filesystem::path>(const QString& suggestion)>;
 
-    Tprint_all_Form(std::filesystem::path programFolder, vamo::platform::Dialogs& dialogs,
+    Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
                     vamo::records::ReportActions& reports, QWidget* parent = nullptr);
 
     void setExportFileQuestion(ExportFileQuestion question) { askExportFile_ = std::move(question); }

@@ -17,8 +17,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vamo::serial {
@@ -148,6 +153,93 @@ TEST_F(SerialPortAdapterTest, OpeningAMissingPortRaisesAnErrorNamingIt) {
         EXPECT_NE(message.find("dev/com7"), std::string::npos) << message;
     }
     EXPECT_FALSE(port.isOpen());
+}
+
+// Opens COM1 of `folder` as the unprivileged user nobody when run as root (in a child process that drops
+// its rights), else as this user, and returns the text of the error raised ("" when it opened).
+std::string openErrorAsUnprivilegedUser(const fs::path& folder) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0) {
+            const struct passwd* nobody = ::getpwnam("nobody");
+            if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+                || ::setuid(nobody->pw_uid) != 0) {
+                ::_exit(3);
+            }
+        }
+        std::string message;
+        try {
+            SerialPortAdapter port([](const std::uint8_t*, std::size_t) {});
+            port.open(controller::lineSettingsFrom(settings::SerialSettings{}), folder);
+        } catch (const SerialPermissionError& error) {
+            message = std::string("permission: ") + error.what();
+        } catch (const std::exception& error) {
+            message = std::string("other: ") + error.what();
+        }
+        const bool written =
+            ::write(pipeEnds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeEnds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "child failed with status " + std::to_string(status);
+    }
+    return message;
+}
+
+// A port that exists but that the user may not open: the message says so and names the group to join.
+TEST_F(SerialPortAdapterTest, APortTheUserMayNotOpenNamesTheGroupToJoin) {
+    struct Case {
+        const char* label;
+        mode_t mode;
+        const char* deviceGroup; // nullptr: the group stays as it is
+        const char* groupToJoin;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"no rights for anyone but root", 0600, nullptr, "dialout", false},
+        {"a group that may read and write", 0660, "uucp", "uucp", true},
+        {"a group that may only read", 0640, "uucp", "dialout", true},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsRoot && !root) {
+            continue; // only root can hand a device to another group
+        }
+        PseudoTerminal terminal;
+        fs::permissions(terminal.programFolder(), fs::perms(0755)); // nobody must reach dev/com1
+        const fs::path device = fs::canonical(terminal.programFolder() / "dev" / "com1");
+        // Without root the test's own user is refused by mode 0000 (the owner's rights are gone too).
+        ASSERT_EQ(::chmod(device.c_str(), root ? c.mode : 0), 0);
+        if (c.deviceGroup != nullptr) {
+            const struct group* entry = ::getgrnam(c.deviceGroup);
+            if (entry == nullptr) {
+                GTEST_SKIP() << "no group " << c.deviceGroup << " on this machine";
+            }
+            ASSERT_EQ(::chown(device.c_str(), 0, entry->gr_gid), 0);
+        }
+        const std::string message = openErrorAsUnprivilegedUser(terminal.programFolder());
+        EXPECT_EQ(message.rfind("permission: ", 0), 0u) << message;
+        EXPECT_NE(message.find("没有权限"), std::string::npos) << message;
+        EXPECT_NE(message.find("COM1"), std::string::npos) << message;
+        EXPECT_NE(message.find((terminal.programFolder() / "dev" / "com1").string()), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(std::string("加入组 ") + c.groupToJoin), std::string::npos) << message;
+    }
 }
 
 } // namespace

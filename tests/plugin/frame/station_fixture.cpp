@@ -34,7 +34,7 @@ std::string StationFolder::readSysSet() const {
 }
 
 ModuleHarness::ModuleHarness(const MethodDescriptor& method)
-    : module(method, ModuleServices{.programFolder = [this] { return station.root(); },
+    : module(method, ModuleServices{.stationFolder = [this] { return station.root(); },
                                     .dialogs = dialogs,
                                     .handOver = [this](float divisor) { divisors.push_back(divisor); },
                                     .today = [this] { return today; }}) {
