@@ -11,9 +11,13 @@ void setStrengthDivisorReceiver(controller::LiveMeasurement* live) {
 }
 } // namespace vamo::host
 
-extern "C" const char16_t* fget_s(const float* divisor) {
+extern "C" const char16_t* fget_s(const float* divisor) noexcept {
     if (divisorReceiver == nullptr) {
         return emptyText;
     }
-    return divisorReceiver->fget_s(divisor);
+    try {
+        return divisorReceiver->fget_s(divisor);
+    } catch (...) {
+        return emptyText; // the divisor was taken; only its text could not be made
+    }
 }

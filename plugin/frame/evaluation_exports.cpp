@@ -2,15 +2,14 @@
 // evaluation. Each body runs inside guardedCall, so no exception crosses the C boundary.
 #include "platform/text_encoding.h"
 #include "plugin/evaluation/specimen_completion.h"
-#include "plugin/frame/export_guard.h"
 #include "plugin/frame/loaded_plugin.h"
 #include "plugin_interface/exports.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-using vamo::plugin::guardedCall;
-using vamo::plugin::loadedPlugin;
+using vamo::plugin::LoadedPlugin;
+using vamo::plugin::pluginExport;
 
 namespace {
 
@@ -26,9 +25,9 @@ vamo::evaluation::EvaluationServices services() {
 extern "C" {
 
 std::int32_t dll_test_endone(std::int32_t uploadFlag, float peakForce, float testTime, float lowerYield,
-                             float gaugeLength, const char16_t* curveFile, const char16_t* curveTable) {
-    auto& plugin = loadedPlugin();
-    return guardedCall(plugin.dialogs, std::int32_t{0}, [&] {
+                             float gaugeLength, const char16_t* curveFile,
+                             const char16_t* curveTable) noexcept {
+    return pluginExport(std::int32_t{0}, [&](LoadedPlugin& plugin) {
         const vamo::evaluation::EndOneArguments arguments{uploadFlag,
                                                           peakForce,
                                                           testTime,
@@ -40,16 +39,16 @@ std::int32_t dll_test_endone(std::int32_t uploadFlag, float peakForce, float tes
     });
 }
 
-std::int32_t dll_test_stored(std::int32_t /*unused*/) {
-    auto& plugin = loadedPlugin();
-    return guardedCall(plugin.dialogs, std::int32_t{0},
-                       [&] { return std::int32_t{plugin.module.specimenStored() ? 1 : 0}; });
+std::int32_t dll_test_stored(std::int32_t /*unused*/) noexcept {
+    return pluginExport(std::int32_t{0}, [](LoadedPlugin& plugin) {
+        return std::int32_t{plugin.module.specimenStored() ? 1 : 0};
+    });
 }
 
-void dll_test_endall(std::int32_t uploadFlag) {
-    auto& plugin = loadedPlugin();
-    guardedCall(plugin.dialogs,
-                [&] { vamo::evaluation::endGroupEarly(plugin.module, uploadFlag, services()); });
+void dll_test_endall(std::int32_t uploadFlag) noexcept {
+    pluginExport([&](LoadedPlugin& plugin) {
+        vamo::evaluation::endGroupEarly(plugin.module, uploadFlag, services());
+    });
 }
 
 } // extern "C"

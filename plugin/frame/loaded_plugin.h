@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/log.h"
 #include "platform/ui/qt_dialogs.h"
+#include "plugin/frame/export_guard.h"
 #include "plugin/frame/plugin_module.h"
 #include "plugin/frame/tconcflex_form.h"
 
 #include <QPointer>
+
+#include <exception>
 
 namespace vamo::plugin {
 
@@ -23,5 +27,32 @@ struct LoadedPlugin {
 };
 
 LoadedPlugin& loadedPlugin();
+
+// The body of an export: runs `body(plugin)` with the loaded plug-in's state, made inside the guard, so
+// that nothing thrown, not even while the state is first made, leaves the export. An error is shown in
+// the error dialog (or logged, when the state itself could not be made) and the export answers `failed`.
+template <typename Result, typename Body>
+Result pluginExport(Result failed, Body&& body) noexcept {
+    LoadedPlugin* plugin = nullptr;
+    try {
+        plugin = &loadedPlugin();
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Plugin, error.what());
+        return failed;
+    } catch (...) {
+        platform::logWarning(platform::LogArea::Plugin, "the plug-in's state could not be made");
+        return failed;
+    }
+    return guardedCall(plugin->dialogs, failed, [&] { return body(*plugin); });
+}
+
+// The same for an export without a result.
+template <typename Body>
+void pluginExport(Body&& body) noexcept {
+    pluginExport(0, [&](LoadedPlugin& plugin) {
+        body(plugin);
+        return 0;
+    });
+}
 
 } // namespace vamo::plugin

@@ -1,14 +1,13 @@
-// The exports every plug-in shares. Each body runs inside guardedCall, so no exception crosses the
+// The exports every plug-in shares. Each body runs inside pluginExport, so no exception crosses the
 // C boundary.
 #include "platform/text_encoding.h"
-#include "plugin/frame/export_guard.h"
 #include "plugin/frame/loaded_plugin.h"
 #include "plugin_interface/exports.h"
 
 #include <QWidget>
 
-using vamo::plugin::guardedCall;
-using vamo::plugin::loadedPlugin;
+using vamo::plugin::LoadedPlugin;
+using vamo::plugin::pluginExport;
 
 namespace {
 
@@ -20,9 +19,8 @@ std::string copied(const char16_t* text) {
 
 extern "C" {
 
-void ModalShow(void* parent) {
-    auto& plugin = loadedPlugin();
-    guardedCall(plugin.dialogs, [&] {
+void ModalShow(void* parent) noexcept {
+    pluginExport([&](LoadedPlugin& plugin) {
         auto* parentWidget = static_cast<QWidget*>(parent);
         vamo::plugin::PanelModel& model = plugin.module.openPanel();
         if (!plugin.form) {
@@ -42,9 +40,8 @@ void ModalShow(void* parent) {
     });
 }
 
-void Modalclose() {
-    auto& plugin = loadedPlugin();
-    guardedCall(plugin.dialogs, [&] {
+void Modalclose() noexcept {
+    pluginExport([](LoadedPlugin& plugin) {
         delete plugin.form.data(); // the view first: it watches the model
         plugin.module.Modalclose();
     });
@@ -54,9 +51,8 @@ std::int32_t set_sh_param(const char16_t* xmid, const char16_t* grou_table, cons
                           const char16_t* keynum, const char16_t* curorder, const char16_t* testcount,
                           const char16_t* guige, const char16_t* specgl, const char16_t* area,
                           const char16_t* size1, const char16_t* size2, const char16_t* size3,
-                          const char16_t* shch_flag, const char16_t* hjwd, const char16_t* sy_sb) {
-    auto& plugin = loadedPlugin();
-    return guardedCall(plugin.dialogs, std::int32_t{0}, [&] {
+                          const char16_t* shch_flag, const char16_t* hjwd, const char16_t* sy_sb) noexcept {
+    return pluginExport(std::int32_t{0}, [&](LoadedPlugin& plugin) {
         const vamo::plugin::ShParamArguments arguments{
             copied(xmid),      copied(grou_table), copied(synum),     copied(keynum), copied(curorder),
             copied(testcount), copied(guige),      copied(specgl),    copied(area),   copied(size1),
@@ -65,22 +61,17 @@ std::int32_t set_sh_param(const char16_t* xmid, const char16_t* grou_table, cons
     });
 }
 
-float dll_test_getsp(std::int32_t) {
-    auto& plugin = loadedPlugin();
-    return guardedCall(plugin.dialogs, 0.0f, [&] { return plugin.module.dll_test_getsp(); });
+float dll_test_getsp(std::int32_t) noexcept {
+    return pluginExport(0.0f, [](LoadedPlugin& plugin) { return plugin.module.dll_test_getsp(); });
 }
 
-float dll_test_start(std::int32_t, const char16_t* tester) {
-    auto& plugin = loadedPlugin();
-    return guardedCall(plugin.dialogs, 0.0f, [&] {
-        const std::string name = copied(tester);
-        return plugin.module.dll_test_start(name);
-    });
+float dll_test_start(std::int32_t, const char16_t* tester) noexcept {
+    return pluginExport(0.0f,
+                        [&](LoadedPlugin& plugin) { return plugin.module.dll_test_start(copied(tester)); });
 }
 
-void dll_test_stop(std::int32_t) {
-    auto& plugin = loadedPlugin();
-    guardedCall(plugin.dialogs, [&] { plugin.module.dll_test_stop(); });
+void dll_test_stop(std::int32_t) noexcept {
+    pluginExport([](LoadedPlugin& plugin) { plugin.module.dll_test_stop(); });
 }
 
 } // extern "C"

@@ -1,5 +1,6 @@
 // Every built plug-in library loads and exports the plug-in interface, and nothing of its C++ inside.
 #include "platform/dynamic_library.h"
+#include "plugin_interface/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -32,6 +34,12 @@ const char* const kEveryPluginExports[] = {"ModalShow",       "Modalclose",     
 std::filesystem::path pluginPath(const std::string& name) {
     return std::filesystem::path(VAMO_STATION_DIR) / "dll" / (name + ".so");
 }
+
+// The host calls the exports through pointers of their declared types: noexcept is part of them.
+static_assert(std::is_nothrow_invocable_v<decltype(&::dll_test_start), std::int32_t, const char16_t*>);
+static_assert(std::is_nothrow_invocable_v<decltype(&::dll_test_endone), std::int32_t, float, float, float,
+                                          float, const char16_t*, const char16_t*>);
+static_assert(std::is_nothrow_invocable_v<decltype(&::fget_s), const float*>);
 
 TEST(PluginFolders, HoldEveryTestMethod) {
     const std::vector<std::string> built = builtPlugins();

@@ -32,7 +32,7 @@
 
 // The host's export: the plug-in hands the strength divisor to it.
 std::vector<float> receivedDivisors;
-extern "C" const char16_t* fget_s(const float* divisor) {
+extern "C" const char16_t* fget_s(const float* divisor) noexcept {
     receivedDivisors.push_back(*divisor);
     return u"";
 }

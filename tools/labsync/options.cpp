@@ -1,6 +1,7 @@
 #include "tools/labsync/options.h"
 
 #include "platform/ini_file.h"
+#include "platform/station_folder.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -64,7 +65,7 @@ std::filesystem::path stationFolder(const Options& options) {
     if (options.station) {
         return *options.station;
     }
-    const char* variable = std::getenv("VAMODESK_STATION");
+    const char* variable = std::getenv(platform::stationFolderVariable);
     if (variable != nullptr && *variable != '\0') {
         return variable;
     }

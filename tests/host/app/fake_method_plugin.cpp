@@ -25,7 +25,7 @@ QPointer<QWidget> panel;
 
 } // namespace
 
-void ModalShow(void* parent) {
+void ModalShow(void* parent) noexcept {
     logCall("ModalShow");
     if (panel == nullptr) {
         panel = new QLabel(QStringLiteral("fake panel"), static_cast<QWidget*>(parent));
@@ -34,32 +34,32 @@ void ModalShow(void* parent) {
     panel->show();
 }
 
-void Modalclose() {
+void Modalclose() noexcept {
     logCall("Modalclose");
     delete panel;
     panel = nullptr;
 }
 
-float dll_test_getsp(std::int32_t) {
+float dll_test_getsp(std::int32_t) noexcept {
     logCall("dll_test_getsp");
     return 11.2549f;
 }
 
-float dll_test_start(std::int32_t, const char16_t*) {
+float dll_test_start(std::int32_t, const char16_t*) noexcept {
     logCall("dll_test_start");
     return 11.25f;
 }
 
-void dll_test_stop(std::int32_t) {
+void dll_test_stop(std::int32_t) noexcept {
     logCall("dll_test_stop");
 }
 
 std::int32_t dll_test_endone(std::int32_t upload, float peak, float, float, float, const char16_t*,
-                             const char16_t*) {
+                             const char16_t*) noexcept {
     logCall("dll_test_endone " + std::to_string(upload) + " " + std::to_string(peak));
     return 0;
 }
 
-void dll_test_endall(std::int32_t upload) {
+void dll_test_endall(std::int32_t upload) noexcept {
     logCall("dll_test_endall " + std::to_string(upload));
 }
