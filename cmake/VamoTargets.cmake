@@ -46,8 +46,9 @@ endfunction()
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
 # Widget tests run on Qt's offscreen platform; QT_APPLICATION gives them a QApplication for the whole run.
 # LOCKS names CTest resource locks (tests that share a fixed system name, such as shared memory).
+# COST marks slow tests, which CTest then starts first, so that a fresh run does not end on them.
 function(vamo_test target)
-  cmake_parse_arguments(ARG "QT_APPLICATION" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_APPLICATION" "COST" "SOURCES;LIBS;LOCKS" ${ARGN})
   vamo_executable(${target} ${ARG_SOURCES})
   if(ARG_QT_APPLICATION)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vamo_qt_test_main GTest::gtest)
@@ -57,6 +58,9 @@ function(vamo_test target)
   set(locks "")
   if(ARG_LOCKS)
     set(locks RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  if(ARG_COST)
+    list(APPEND locks COST ${ARG_COST})
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "VAMO_STATION_DIR=${VAMO_STATION_DIR}" ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen" ${locks}
