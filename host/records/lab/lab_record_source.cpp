@@ -5,6 +5,7 @@
 #include "host/records/lab/lab_group_file.h"
 #include "host/records/record_methods.h"
 #include "platform/ini_file.h"
+#include "platform/log.h"
 #include "tools/labsync/options.h"
 
 #include <charconv>
@@ -123,6 +124,10 @@ QueryOutcome LabRecordSource::query(int methodIndex, const GroupFilter& filter, 
         events.listed(query.byDate ? list.insertByDate(std::move(row)) : list.append(std::move(row)));
     }
     outcome.complete = true;
+    platform::logInfo(platform::LogArea::Records,
+                      std::to_string(list.size()) + " groups of " + query.method + " listed from the "
+                          + target()
+                          + (stationKey_.empty() ? std::string() : " (station " + stationKey_ + ")"));
     return outcome;
 }
 
