@@ -119,7 +119,7 @@ QueryOutcome LabRecordSource::query(int methodIndex, const GroupFilter& filter, 
             continue;
         }
         GroupRow row = groupRow(methodIndex, summary, found.fileName);
-        row[gridStationColumn] = found.station.empty() ? std::string("-") : found.station;
+        row[gridStationColumn] = found.station;
         row[gridLabGroupColumn] = std::to_string(found.groupId);
         events.listed(query.byDate ? list.insertByDate(std::move(row)) : list.append(std::move(row)));
     }
