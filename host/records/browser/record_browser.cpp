@@ -1,5 +1,6 @@
 #include "host/records/browser/record_browser.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace vamo::records {
@@ -28,8 +29,14 @@ bool deleteGroupFile(const std::filesystem::path& outputFolder, const std::strin
 }
 
 RecordBrowser::RecordBrowser(std::filesystem::path outputFolder)
-    : outputFolder_(std::move(outputFolder)),
+    : local_(std::move(outputFolder)),
       headers_(plainGridHeaders()) {
+}
+
+void RecordBrowser::setSource(RecordSource* source) {
+    source_ = source != nullptr ? source : &local_;
+    list_.clear();
+    headers_ = plainGridHeaders();
 }
 
 void RecordBrowser::clear(int methodIndex) {
@@ -39,19 +46,17 @@ void RecordBrowser::clear(int methodIndex) {
 }
 
 QueryOutcome RecordBrowser::query(const GroupFilter& filter, QueryEvents& events) {
-    QueryRequest request;
-    request.outputFolder = outputFolder_;
-    request.methodIndex = methodIndex_;
-    request.filter = filter;
-    request.useIndex = useIndex_;
-    return runRecordQuery(request, list_, events);
+    return source_->query(methodIndex_, filter, list_, events);
 }
 
 std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {
     if (row >= list_.size()) {
         return std::nullopt;
     }
-    deleteGroupFile(outputFolder_, list_.fileName(row));
+    if (!source_->deletesGroups()) {
+        return row;
+    }
+    deleteGroupFile(outputFolder(), list_.fileName(row));
     list_.remove(row);
     if (list_.empty()) {
         return std::nullopt;
@@ -60,8 +65,11 @@ std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {
 }
 
 void RecordBrowser::deleteAll() {
+    if (!source_->deletesGroups()) {
+        return;
+    }
     for (std::size_t row = 0; row < list_.size(); ++row) {
-        deleteGroupFile(outputFolder_, list_.fileName(row));
+        deleteGroupFile(outputFolder(), list_.fileName(row));
     }
     list_.clear();
     headers_ = plainGridHeaders();
@@ -71,12 +79,7 @@ std::optional<std::filesystem::path> RecordBrowser::existingGroupFile(std::optio
     if (!row || *row >= list_.size()) {
         return std::nullopt;
     }
-    auto path = groupFileIn(outputFolder_, list_.fileName(*row));
-    std::error_code error;
-    if (!path || !std::filesystem::is_regular_file(*path, error)) {
-        return std::nullopt;
-    }
-    return path;
+    return source_->groupFile(list_.row(*row));
 }
 
 } // namespace vamo::records

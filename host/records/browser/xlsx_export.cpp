@@ -1,10 +1,7 @@
 #include "host/records/browser/xlsx_export.h"
 
-#include "host/records/browser/group_tables.h"
-#include "host/records/browser/record_browser.h"
 #include "platform/file_io.h"
 #include "platform/platform_error.h"
-#include "storage/database.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,34 +19,9 @@ constexpr std::array<bool, gridVisibleColumns> numericColumns{false, false, fals
 constexpr std::size_t maxNumberDecimals = 10;
 
 struct Specimens {
-    std::vector<std::pair<int, SpecimenResult>> results; // by specimen number
+    SpecimenResults results;
     bool readable = true;
 };
-
-Specimens readSpecimens(const std::filesystem::path& outputFolder, const std::string& fileName) {
-    Specimens specimens;
-    const auto path = groupFileIn(outputFolder, fileName);
-    std::error_code error;
-    if (!path || !std::filesystem::is_regular_file(*path, error)) {
-        specimens.readable = false;
-        return specimens;
-    }
-    try {
-        auto database = storage::Database::open(path->string());
-        for (const int number : specimenNumbers(database)) {
-            if (number > exportedSpecimens) {
-                break; // ascending: the rest are higher too
-            }
-            if (auto result = readSpecimenResult(database, number)) {
-                specimens.results.emplace_back(number, std::move(*result));
-            }
-        }
-    } catch (const std::exception&) {
-        specimens.readable = false;
-        specimens.results.clear();
-    }
-    return specimens;
-}
 
 // The number a text spells when it is a plain decimal ("-12", "30.25"), with its count of decimals.
 struct PlainNumber {
@@ -177,8 +149,26 @@ std::string specimenHeader(int number, std::string_view what) {
     return "第" + std::to_string(number) + "块" + std::string(what);
 }
 
-lxw_col_t specimenColumn(int number) {
-    return static_cast<lxw_col_t>(gridVisibleColumns + 2 * (number - 1));
+// The sheet's columns: 站点 first when rows carry their station, then the grid's, then the specimens'.
+class SheetColumns {
+public:
+    explicit SheetColumns(bool withStation) : first_(withStation ? 1 : 0) {}
+    lxw_col_t grid(std::size_t column) const { return static_cast<lxw_col_t>(first_ + column); }
+    lxw_col_t specimen(int number) const {
+        return static_cast<lxw_col_t>(first_ + gridVisibleColumns + 2 * (number - 1));
+    }
+
+private:
+    int first_;
+};
+
+bool listsStations(const RecordList& list) {
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        if (!list.row(row)[gridStationColumn].empty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void writeWorkbook(const std::filesystem::path& file, const std::filesystem::path& target,
@@ -189,35 +179,43 @@ void writeWorkbook(const std::filesystem::path& file, const std::filesystem::pat
     lxw_worksheet* sheet = workbook.addSheet(sheetName);
     SheetWriter writer(workbook, sheet);
 
+    const bool withStation = listsStations(list);
+    const SheetColumns columns(withStation);
     int mostSpecimens = 0;
     for (const Specimens& group : specimens) {
         for (const auto& [number, result] : group.results) {
             mostSpecimens = std::max(mostSpecimens, number);
         }
     }
+    if (withStation) {
+        writer.text(0, 0, stationColumnHeader, workbook.bold());
+    }
     for (std::size_t column = 0; column < headers.size(); ++column) {
-        writer.text(0, static_cast<lxw_col_t>(column), headers[column], workbook.bold());
+        writer.text(0, columns.grid(column), headers[column], workbook.bold());
     }
     for (int number = 1; number <= mostSpecimens; ++number) {
-        writer.text(0, specimenColumn(number), specimenHeader(number, "峰值"), workbook.bold());
-        writer.text(0, specimenColumn(number) + 1, specimenHeader(number, "强度"), workbook.bold());
+        writer.text(0, columns.specimen(number), specimenHeader(number, "峰值"), workbook.bold());
+        writer.text(0, columns.specimen(number) + 1, specimenHeader(number, "强度"), workbook.bold());
     }
-    worksheet_set_column(sheet, 0, 0, 22, nullptr);
-    worksheet_set_column(sheet, 1, specimenColumn(mostSpecimens + 1), 11, nullptr);
+    worksheet_set_column(sheet, 0, columns.grid(0), 22, nullptr);
+    worksheet_set_column(sheet, columns.grid(1), columns.specimen(mostSpecimens + 1), 11, nullptr);
 
     for (std::size_t row = 0; row < list.size(); ++row) {
         const auto sheetRow = static_cast<lxw_row_t>(row + 1);
         const GroupRow& cells = list.row(row);
+        if (withStation) {
+            writer.text(sheetRow, 0, cells[gridStationColumn]);
+        }
         for (std::size_t column = 0; column < gridVisibleColumns; ++column) {
             if (numericColumns[column]) {
-                writer.numberOrText(sheetRow, static_cast<lxw_col_t>(column), cells[column]);
+                writer.numberOrText(sheetRow, columns.grid(column), cells[column]);
             } else {
-                writer.text(sheetRow, static_cast<lxw_col_t>(column), cells[column]);
+                writer.text(sheetRow, columns.grid(column), cells[column]);
             }
         }
         for (const auto& [number, result] : specimens[row].results) {
-            writer.numberOrText(sheetRow, specimenColumn(number), result.peak);
-            writer.numberOrText(sheetRow, specimenColumn(number) + 1, result.strength);
+            writer.numberOrText(sheetRow, columns.specimen(number), result.peak);
+            writer.numberOrText(sheetRow, columns.specimen(number) + 1, result.strength);
         }
     }
     workbook.close();
@@ -231,8 +229,7 @@ struct NoExportEvents : ExportEvents {
 
 ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
                            const std::array<std::string_view, gridVisibleColumns>& headers,
-                           const RecordList& list, const std::filesystem::path& outputFolder,
-                           ExportEvents& events) {
+                           const RecordList& list, RecordSource& source, ExportEvents& events) {
     ExportOutcome outcome;
     // The group files are read before anything is written, so that a cancel leaves no file to clean up.
     std::vector<Specimens> specimens;
@@ -244,7 +241,13 @@ ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view s
         if (row == list.size()) {
             break;
         }
-        specimens.push_back(readSpecimens(outputFolder, list.fileName(row)));
+        Specimens group;
+        if (auto results = source.specimenResults(list.row(row), exportedSpecimens)) {
+            group.results = std::move(*results);
+        } else {
+            group.readable = false;
+        }
+        specimens.push_back(std::move(group));
         if (!specimens.back().readable) {
             outcome.unreadableFiles.push_back(list.fileName(row));
         }
@@ -266,6 +269,14 @@ ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view s
     outcome.complete = true;
     outcome.groups = list.size();
     return outcome;
+}
+
+ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
+                           const std::array<std::string_view, gridVisibleColumns>& headers,
+                           const RecordList& list, const std::filesystem::path& outputFolder,
+                           ExportEvents& events) {
+    StationFolderSource source(outputFolder);
+    return exportGroups(file, sheetName, headers, list, source, events);
 }
 
 ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,

@@ -2,6 +2,7 @@
 
 #include "host/records/browser/browser_columns.h"
 #include "host/records/browser/record_list.h"
+#include "host/records/browser/record_source.h"
 #include "host/records/report_data.h"
 
 #include <array>
@@ -36,13 +37,18 @@ inline constexpr int exportedSpecimens = maxReportSpecimens;
 
 // Writes the listed groups to the Excel workbook `file` (.xlsx), one sheet named `sheetName`: a header
 // row, then one row per group in the grid's order with the seven visible columns, followed by 峰值 and
-// 强度 of each of its specimens 1 to 15 (read from the group file in the output folder). Counts and
+// 强度 of each of its specimens 1 to 15 (read from `source`). Rows listed from the lab database carry
+// their station: the sheet then begins with a column 站点. Counts and
 // results that are plain decimal numbers are written as numbers with their decimals, everything else as
 // text. The group files are read first, and the export can be cancelled meanwhile; the workbook is then
 // made under a temporary name beside `file`, synced and renamed into place, so an existing file is
 // replaced only by a complete one and no partial file stays behind. `list` must not change during the
 // call (the events let the user interface work: pass a copy). Throws platform::FileError naming `file`
 // when it cannot be written.
+ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
+                           const std::array<std::string_view, gridVisibleColumns>& headers,
+                           const RecordList& list, RecordSource& source, ExportEvents& events);
+// The same for groups of the station's output folder.
 ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view sheetName,
                            const std::array<std::string_view, gridVisibleColumns>& headers,
                            const RecordList& list, const std::filesystem::path& outputFolder,

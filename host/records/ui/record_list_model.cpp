@@ -35,8 +35,13 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= records::gridVisibleColumns) {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    if (section == records::gridStationColumn) {
+        return qt(records::stationColumnHeader);
+    }
+    if (section < 0 || section >= records::gridVisibleColumns) {
         return {};
     }
     return qt(browser_.headers()[static_cast<std::size_t>(section)]);

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -113,6 +115,10 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
       reports_(reports),
       browser_(stationFolder / "output"),
       askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }) {
+    const std::string labDatabase = records::labDatabaseSetting(stationFolder);
+    if (!labDatabase.empty()) {
+        lab_ = std::make_unique<records::LabRecordSource>(labDatabase, stationFolder);
+    }
     setObjectName("print_all_Form");
     setWindowTitle(qt(records::browserCaption));
     buildControls();
@@ -136,6 +142,25 @@ void Tprint_all_Form::buildControls() {
     kind_->addItems({QStringLiteral("试验编号"), QStringLiteral("试验日期")});
     connect(kind_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onKindChanged);
 
+    source_ = new QComboBox;
+    source_->setObjectName("ComboBox_source");
+    source_->addItems({QStringLiteral("本站记录"), QStringLiteral("实验室数据库")});
+    if (lab_) {
+        source_->setItemData(1, qt("全部站点的记录: " + lab_->target()), Qt::ToolTipRole);
+    } else {
+        // The lab entry stays visible, disabled, and says how to set it.
+        auto* model = qobject_cast<QStandardItemModel*>(source_->model());
+        model->item(1)->setEnabled(false);
+        source_->setItemData(1, qt(records::labDatabaseUnsetText), Qt::ToolTipRole);
+        source_->setToolTip(qt(records::labDatabaseUnsetText));
+    }
+    connect(source_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onSourceChanged);
+    station_ = new QComboBox;
+    station_->setObjectName("ComboBox_station");
+    station_->addItem(QStringLiteral("全部站点"), QString());
+    station_->setEnabled(false);
+    connect(station_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onStationChanged);
+
     numberFrom_ = new QLineEdit(QStringLiteral("1"));
     numberFrom_->setObjectName("Edit_bh1");
     numberTo_ = new QLineEdit(QStringLiteral("1"));
@@ -154,6 +179,10 @@ void Tprint_all_Form::buildControls() {
     model_ = new RecordListModel(browser_, palette().button(), this);
     grid_->setModel(model_);
     grid_->setColumnHidden(records::gridFileNameColumn, true);
+    grid_->setColumnHidden(records::gridLabGroupColumn, true);
+    grid_->setColumnHidden(records::gridStationColumn, true);
+    // The station leads the row when it is shown.
+    grid_->horizontalHeader()->moveSection(records::gridStationColumn, 0);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,6 +202,7 @@ void Tprint_all_Form::buildControls() {
     auto* printSetupButton = makeButton("BitBtn_dysz", "打印设置");
     printSetupButton->hide();
     auto* exportButton = makeButton("BitBtn_dcexcel", "导出Excel");
+    deleteButtons_ = {deleteButton, deleteAllButton};
     exitButton_ = makeButton("BitBtn_tc", "退出");
 
     connect(queryButton_, &QPushButton::clicked, this, &Tprint_all_Form::query);
@@ -188,6 +218,10 @@ void Tprint_all_Form::buildControls() {
         accept();
     });
 
+    auto* sourceBox = new QGroupBox(QStringLiteral("记录来源："));
+    auto* sourceLayout = new QVBoxLayout(sourceBox);
+    sourceLayout->addWidget(source_);
+    sourceLayout->addWidget(station_);
     auto* methodBox = new QGroupBox(QStringLiteral("选择实验对象："));
     (new QHBoxLayout(methodBox))->addWidget(method_);
     auto* kindBox = new QGroupBox(QStringLiteral("选择项目："));
@@ -203,6 +237,7 @@ void Tprint_all_Form::buildControls() {
     range->addWidget(new QLabel(QStringLiteral("到")), 1, 2);
     range->addWidget(dateTo_, 1, 3);
     auto* choices = new QHBoxLayout;
+    choices->addWidget(sourceBox, 2);
     choices->addWidget(methodBox, 2);
     choices->addWidget(kindBox, 1);
     choices->addWidget(rangeBox, 3);
@@ -248,8 +283,63 @@ template <typename Action>
 void Tprint_all_Form::handled(Action&& action) {
     try {
         action();
+    } catch (const vamo::lab::LabDatabaseError& error) {
+        dialogs_.error(records::labDatabaseUnreachableText(error.what()));
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
+    }
+}
+
+void Tprint_all_Form::onSourceChanged(int source) {
+    if (source == 1 && !openLabSource()) {
+        // Back to the station's records, which always work.
+        const QSignalBlocker blocker(source_);
+        source_->setCurrentIndex(0);
+        source = 0;
+    }
+    showSource(source == 1);
+}
+
+bool Tprint_all_Form::openLabSource() {
+    if (!lab_) {
+        return false;
+    }
+    std::vector<vamo::lab::LabStation> stations;
+    try {
+        stations = lab_->stations();
+    } catch (const std::exception& error) {
+        dialogs_.error(records::labDatabaseUnreachableText(error.what()));
+        return false;
+    }
+    const QSignalBlocker blocker(station_);
+    const QString chosen = station_->currentData().toString();
+    station_->clear();
+    station_->addItem(QStringLiteral("全部站点"), QString());
+    for (const auto& station : stations) {
+        station_->addItem(qt(station.name), qt(station.key));
+        station_->setItemData(station_->count() - 1, qt(station.key), Qt::ToolTipRole);
+    }
+    station_->setCurrentIndex(std::max(0, station_->findData(chosen)));
+    lab_->setStation(utf8(station_->currentData().toString()));
+    return true;
+}
+
+void Tprint_all_Form::showSource(bool lab) {
+    // A running query of the other source ends at its next entry.
+    stopRequested_ = true;
+    model_->beginChange();
+    browser_.setSource(lab ? lab_.get() : nullptr);
+    model_->endChange();
+    grid_->setColumnHidden(records::gridStationColumn, !lab);
+    station_->setEnabled(lab);
+    for (QPushButton* button : deleteButtons_) {
+        button->setEnabled(!lab);
+    }
+}
+
+void Tprint_all_Form::onStationChanged(int) {
+    if (lab_) {
+        lab_->setStation(utf8(station_->currentData().toString()));
     }
 }
 
@@ -300,14 +390,12 @@ void Tprint_all_Form::runQuery() {
     model_->endChange();
     progressShown_.start();
     QueryProgress progress(*this);
-    try {
+    handled([&] {
         const auto outcome = browser_.query(currentFilter(), progress);
         if (!outcome.indexNotSaved.empty()) {
             noteIndexNotSaved(outcome.indexNotSaved);
         }
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
+    });
     grid_->setUpdatesEnabled(true);
     status_[0]->setText(qt(records::queryEndedText));
     status_[1]->clear();
@@ -458,8 +546,7 @@ void Tprint_all_Form::exportToExcel() {
         records::ExportOutcome outcome;
         try {
             ExportProgress progress(*this);
-            outcome =
-                records::exportGroups(*file, method.name, headers, listed, browser_.outputFolder(), progress);
+            outcome = records::exportGroups(*file, method.name, headers, listed, browser_.source(), progress);
         } catch (...) {
             finish(records::exportStoppedText);
             throw;

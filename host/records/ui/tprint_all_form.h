@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/records/browser/record_browser.h"
+#include "host/records/lab/lab_record_source.h"
 #include "host/records/report_actions.h"
 #include "platform/dialogs.h"
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +27,9 @@ class RecordListModel;
 
 // The record browser "打 印": lists the group record files of one test method by number or by date,
 // shows one group (查看), deletes groups, exports the listed groups to Excel and hands a group to the
-// report printing. The logic is the display-free RecordBrowser; this window shows it.
+// report printing. The groups come from the station's output folder or, when the settings name one, from
+// the lab database (every station, with a station column and filter). The logic is the display-free
+// RecordBrowser and its sources; this window shows it.
 class Tprint_all_Form : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +43,9 @@ public:
 
     QComboBox* methodChoice() const { return method_; }
     QComboBox* filterKind() const { return kind_; }
+    // 本站记录 (0) or 实验室数据库 (1); the station filter of the lab database.
+    QComboBox* sourceChoice() const { return source_; }
+    QComboBox* stationChoice() const { return station_; }
     QTableView* grid() const { return grid_; }
     bool querying() const { return querying_; }
     bool exporting() const { return exporting_; }
@@ -63,6 +70,12 @@ private:
 
     void buildControls();
     void onKindChanged(int kind);
+    void onSourceChanged(int source);
+    void onStationChanged(int station);
+    // Switches to the lab database after filling the station filter; false after the message when it does
+    // not answer.
+    bool openLabSource();
+    void showSource(bool lab);
     void runQuery();
     vamo::records::GroupFilter currentFilter() const;
     void selectRow(std::optional<std::size_t> row);
@@ -77,6 +90,7 @@ private:
     vamo::platform::Dialogs& dialogs_;
     vamo::records::ReportActions& reports_;
     vamo::records::RecordBrowser browser_;
+    std::unique_ptr<vamo::records::LabRecordSource> lab_; // none when the settings name no lab database
     ExportFileQuestion askExportFile_;
 
     bool querying_ = false;
@@ -90,6 +104,9 @@ private:
 
     QComboBox* method_ = nullptr;
     QComboBox* kind_ = nullptr;
+    QComboBox* source_ = nullptr;
+    QComboBox* station_ = nullptr;
+    std::vector<QPushButton*> deleteButtons_;
     QLineEdit* numberFrom_ = nullptr;
     QLineEdit* numberTo_ = nullptr;
     QDateEdit* dateFrom_ = nullptr;

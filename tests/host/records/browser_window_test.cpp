@@ -131,8 +131,10 @@ TEST_F(BrowserWindowTest, OpensWithEveryControlInItsPlace) {
     }
     EXPECT_TRUE(button("打印设置")->isHidden());
     EXPECT_EQ(control<QCheckBox>("CheckBox_qxdy")->text(), "曲线打印");
-    EXPECT_EQ(grid()->model()->columnCount(), 8);
-    EXPECT_TRUE(grid()->isColumnHidden(7));
+    EXPECT_EQ(grid()->model()->columnCount(), 10);
+    for (const int hidden : {7, 8, 9}) { // file name, station (shown for the lab database), lab id
+        EXPECT_TRUE(grid()->isColumnHidden(hidden)) << hidden;
+    }
     EXPECT_EQ(rows(), 0);
 
     // The kind decides which range is used; both dates go back to today.
@@ -293,7 +295,7 @@ TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
     EXPECT_EQ(header(2), "强度等级");
     button("删除查询到的数据记录")->click();
     button("删除当前数据记录")->click();
-    EXPECT_EQ(grid()->model()->columnCount(), 8);
+    EXPECT_EQ(grid()->model()->columnCount(), gridColumns);
     EXPECT_TRUE(dialogs.shown.empty()) << "no confirmation is asked";
 }
 

@@ -1,0 +1,78 @@
+#include "host/records/lab/lab_group_file.h"
+
+#include "host/records/empty_database.h"
+#include "storage/database.h"
+#include "storage/transaction.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace vamo::records {
+namespace {
+
+void insertPairs(storage::Database& database, const std::string& table, const char* nameColumn,
+                 const lab::NamedTexts& pairs) {
+    const std::string statement = "insert into " + table + "(" + nameColumn + ",str) values(?,?)";
+    for (const auto& [name, value] : pairs) {
+        database.execute(statement, {name, value});
+    }
+}
+
+// The points of a curve; an empty text stands for a value the station's file held as null, which stays
+// null (the column is left out of the insert).
+void insertCurve(storage::Database& database, const std::string& table,
+                 const lab::SpecimenContent& specimen) {
+    static constexpr std::array<const char*, 3> columns{"press", "run_time", "speed"};
+    const std::array<std::vector<std::string>, 3> values{lab::parseTextArray(specimen.press),
+                                                         lab::parseTextArray(specimen.runTime),
+                                                         lab::parseTextArray(specimen.speed)};
+    const std::size_t points = std::max({values[0].size(), values[1].size(), values[2].size()});
+    for (std::size_t point = 0; point < points; ++point) {
+        std::string names;
+        std::string marks;
+        std::vector<std::string> bound;
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            if (point < values[column].size() && !values[column][point].empty()) {
+                names += (names.empty() ? "" : ",") + std::string(columns[column]);
+                marks += marks.empty() ? "?" : ",?";
+                bound.push_back(values[column][point]);
+            }
+        }
+        if (bound.empty()) {
+            database.execute("insert into " + table + "(press) values(NULL)");
+        } else {
+            database.execute("insert into " + table + "(" + names + ") values(" + marks + ")", bound);
+        }
+    }
+}
+
+} // namespace
+
+void writeLabGroupFile(const lab::GroupContent& content, const std::filesystem::path& path,
+                       const std::filesystem::path& stationFolder) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(path.string() + "-journal", ignored);
+    createFromEmptyTemplate(path, stationFolder);
+    auto database = storage::Database::open(path.string());
+    database.markAsScratch();
+    storage::Transaction transaction(database);
+    database.execute("Create Table test_set(name string,str string)");
+    insertPairs(database, "test_set", "name", content.testSet);
+    for (const lab::SpecimenContent& specimen : content.specimens) {
+        const std::string n = std::to_string(specimen.number);
+        if (specimen.hasCurve) {
+            database.execute("Create Table result_point" + n
+                             + "(ID int IDENTITY(1,1) PRIMARY KEY,press Single,run_time int,speed Single)");
+            insertCurve(database, "result_point" + n, specimen);
+        }
+        database.execute("Create Table result" + n + "(result_name string,str string)");
+        insertPairs(database, "result" + n, "result_name", specimen.results);
+    }
+    transaction.commit();
+}
+
+} // namespace vamo::records

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The lab database from end to end: a local PostgreSQL cluster, this station (north) naming it in its
+# settings with labsync beside it, and a second station folder (south) mirrored into it as well.
+#   lab_under_xvfb.sh STATION_DIR LOADSIM LABSYNC LAB_DB_SCRIPT ARTIFACT_DIR
+# A conccomp group is played with loadsim at north (real vamodesk, plug-in and clicks under an X server);
+# within 10 s of the group's end its three specimens and curves must be in the lab database. South's group
+# is mirrored beside it. North's record browser then lists both by date from the lab database, shows the
+# south group (查看) and prints it with 曲线打印 to the print preview; the report data (print_all.mdb) must
+# be south's. Run it under an X server (CTest runs it with xvfb-run).
+set -euo pipefail
+
+station_source=$1
+loadsim=$2
+labsync=$3
+lab_db=$4
+artifacts=$5
+scenario=lab
+mkdir -p "$artifacts"
+
+source "$(dirname "$0")/station_script.sh"
+source "$(dirname "$0")/operator_script.sh"
+fresh_station "$station_source"
+
+# The server runs as postgres when root: its folder lies outside the private work folder.
+lab_dir=$(mktemp -d /tmp/vamo-e2e-lab-XXXXXX)
+chmod 755 "$lab_dir"
+stop_lab() {
+    "$lab_db" stop "$lab_dir" > /dev/null 2>&1 || true
+    rm -rf "$lab_dir"
+}
+trap 'cleanup; stop_lab' EXIT
+
+set +e
+connection=$("$lab_db" start "$lab_dir" 2> "$work/lab-db.log" | tail -n 1)
+status=$?
+set -e
+if [ "$status" -eq 3 ]; then
+    echo "SKIPPED: no PostgreSQL server binaries (scripts/install-deps.sh installs postgresql)"
+    exit 0
+fi
+[ -n "$connection" ] || fail "the lab database did not start"
+psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/psql
+# Runs one query on the lab database; prints the unaligned result.
+lab_sql() {
+    "$psql_bin" -d "$connection" -Atqc "$1" 2>> "$work/psql.log"
+}
+
+"$labsync" --station "$station" --db "$connection" --save-db --init > "$work/labsync-init.log" 2>&1 ||
+    fail "labsync --init failed"
+grep -q "^\[lab\]" "$station/sys_set.ini" || fail "the station's settings do not name the lab database"
+printf '[peizhi_set]\nsbmc=north\n' > "$station/shangchuan/pz_set.ini"
+"$labsync" --station "$station" > "$work/labsync.log" 2>&1 &
+pids+=($!)
+
+# --- the group at north
+
+# Waits up to $2 seconds for control $1 in the widget map (written twice a second).
+wait_control() {
+    for _ in $(seq 1 $(($2 * 5))); do
+        control "$1" > /dev/null && return 0
+        sleep 0.2
+    done
+    fail "no control $1 on the screen"
+}
+
+start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2
+start_station
+wait_main_window
+
+# The group ends when its third specimen is stored.
+group=$(wait_group_of_specimens SNKY- "" 3 60) || fail "the group was not played to its end"
+ended=$(date +%s%N)
+name=$(basename "$group")
+mirrored=""
+while [ $(( ($(date +%s%N) - ended) / 1000000 )) -le 10000 ]; do
+    mirrored=$(lab_sql "select (select count(*) from specimens s where s.group_id = g.id),
+                               (select count(*) from curves c where c.group_id = g.id and cardinality(c.press) > 0)
+                        from groups g where g.file_name = '$name' and g.deleted_at is null" || true)
+    [ "$mirrored" = "3|3" ] && break
+    sleep 0.2
+done
+[ "$mirrored" = "3|3" ] || fail "10 s after the group's end the lab database holds '$mirrored' (specimens|curves) of $name"
+echo "mirrored $name $(( ($(date +%s%N) - ended) / 1000000 )) ms after the group's end"
+answer "组号\+1" Return
+
+# --- south: another station folder, its group (north's file, renumbered and with another first peak)
+
+south=$work/south
+mkdir -p "$south/output" "$south/shangchuan"
+printf '[peizhi_set]\nsbmc=south\n' > "$south/shangchuan/pz_set.ini"
+cp "$group" "$south/output/$name"
+sqlite3 "$south/output/$name" "update test_set set str = 'south-1' where name = '试件编号';
+    update result1 set str = '99.99' where result_name = '峰值'" || fail "cannot renumber south's group"
+"$labsync" --station "$south" --db "$connection" --once > "$work/labsync-south.log" 2>&1 ||
+    fail "labsync of south failed"
+[ "$(lab_sql "select count(*) from groups where deleted_at is null")" = "2" ] || fail "south's group is not mirrored"
+
+# --- north's record browser on the lab database
+
+click vamo_main/main_print
+wait_window "打 印" 10 > /dev/null || fail "no record browser"
+wait_control print_all_Form/ComboBox_source 5
+click print_all_Form/ComboBox_source
+sleep 0.5
+xdotool key Down Return
+sleep 0.5
+[ "$(control_text print_all_Form/ComboBox_source)" = "实验室数据库" ] ||
+    fail "the source is '$(control_text print_all_Form/ComboBox_source)', not the lab database"
+click print_all_Form/BitBtn_cx
+wait_text print_all_Form/StatusPanel0 20 "查询结束"
+grep -q "2 groups of 普通混凝土抗压 listed from the lab database" "$work/host.log" ||
+    fail "the browser did not list both stations' groups from the lab database: $(grep -v vamo.run "$work/host.log" | tail -n 5)"
+# The second row (same day: north, then south).
+read -r x y w h < <(control print_all_Form/StringGrid1) || fail "no result grid"
+xdotool mousemove $((x + 60)) $((y + 45)) click 1
+sleep 0.3
+xdotool key Down
+sleep 0.5
+import -window root "$artifacts/lab_browser.png"
+click print_all_Form/BitBtn_ck
+wait_window "查看" 10 > /dev/null || fail "查看 showed no group"
+import -window root "$artifacts/lab_view.png"
+answer "查看" Escape
+click print_all_Form/CheckBox_qxdy
+click print_all_Form/BitBtn_dy
+wait_window "打印预览" 30 > /dev/null || fail "打  印 showed no print preview"
+sleep 1
+import -window root "$artifacts/lab_preview.png"
+answer "打印预览" Escape
+printed=$(sqlite3 "$station/print/print_all.mdb" "select lz from print_all order by ID" | tr '\n' ' ')
+[ "${printed%% *}" = "99.99" ] || fail "the report was not south's group: its peaks are $printed"
+host_alive
+click print_all_Form/BitBtn_tc
+echo "lab database end to end: all checks passed"
