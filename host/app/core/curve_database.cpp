@@ -1,5 +1,7 @@
 #include "host/app/core/curve_database.h"
 
+#include "storage/transaction.h"
+
 #include <string>
 
 namespace vamo::host {
@@ -30,18 +32,20 @@ void CurveDatabase::prepare() {
         }
     }
     database_.emplace(storage::Database::open(curve.string()));
-    // The curve is made anew at every start and a run that a crash interrupts is lost anyway, so the
-    // points are not flushed one by one: a tick stays well inside its 200 ms.
+    // The file is made anew for every specimen from the curve held in memory: it need not survive a
+    // power failure.
     database_->markAsScratch();
     database_->execute(createStatement);
 }
 
-void CurveDatabase::addPoint(std::string_view forceText, long long elapsedMs, std::string_view speedText) {
-    if (!database_) {
-        return;
+void CurveDatabase::write(const std::vector<CurvePoint>& points) {
+    prepare();
+    storage::Transaction writing(*database_);
+    for (const auto& point : points) {
+        database_->execute("insert into temp(press,run_time,speed) values(?,?,?)",
+                           {point.force, std::to_string(point.elapsedMs), point.speed});
     }
-    database_->execute("insert into temp(press,run_time,speed) values(" + std::string(forceText) + ","
-                       + std::to_string(elapsedMs) + "," + std::string(speedText) + ")");
+    writing.commit();
 }
 
 void CurveDatabase::close() {

@@ -8,14 +8,13 @@
 
 namespace vamo::host {
 
-// The curve of the running specimen in db/temp_mdb.mdb, table temp: recreated at every run start from
-// the empty templates, one row per recorded point, open from one start to the next.
+// The curve of the specimen being completed in db/temp_mdb.mdb, table temp: recreated for every
+// specimen from the empty templates, one row per recorded point, open until the next one.
 class CurveDatabase : public CurveStore {
 public:
     explicit CurveDatabase(std::filesystem::path dbFolder) : dbFolder_(std::move(dbFolder)) {}
 
-    void prepare() override;
-    void addPoint(std::string_view forceText, long long elapsedMs, std::string_view speedText) override;
+    void write(const std::vector<CurvePoint>& points) override;
     void close() override;
 
     static constexpr const char* createStatement = "Create Table temp(ID int IDENTITY(1,1) PRIMARY KEY,"
@@ -26,6 +25,8 @@ public:
                                                    "speed Single default 0)";
 
 private:
+    void prepare();
+
     std::filesystem::path dbFolder_;
     std::optional<storage::Database> database_;
 };

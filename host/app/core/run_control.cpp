@@ -370,10 +370,7 @@ void RunControl::completeSpecimen(int id) {
 void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
     const int id = recorded.id;
     try {
-        curve_.prepare();
-        for (const auto& point : recorded.points) {
-            curve_.addPoint(point.force, point.elapsedMs, point.speed);
-        }
+        curve_.write(recorded.points);
     } catch (const std::exception& error) {
         // Without its curve the plug-in would store half a specimen: it is kept whole instead.
         panel_.showError(error.what());

@@ -76,10 +76,9 @@ private:
 class CurveStore {
 public:
     virtual ~CurveStore() = default;
-    // Recreates the file from the templates with an empty curve table.
-    virtual void prepare() = 0;
-    // One recorded point: the texts of force and speed in the display formats, elapsed ms.
-    virtual void addPoint(std::string_view forceText, long long elapsedMs, std::string_view speedText) = 0;
+    // Recreates the file from the templates and writes the curve of a specimen into it, whole or not at
+    // all.
+    virtual void write(const std::vector<CurvePoint>& points) = 0;
     virtual void close() = 0;
 };
 

@@ -81,15 +81,15 @@ struct FakeCurve : CurveStore {
     bool failInserts = false;
     std::vector<Point> points;
 
-    void prepare() override {
+    void write(const std::vector<CurvePoint>& curve) override {
         ++prepares;
         points.clear();
-    }
-    void addPoint(std::string_view forceText, long long elapsedMs, std::string_view speedText) override {
         if (failInserts) {
             throw std::runtime_error("database is locked");
         }
-        points.push_back({std::string(forceText), elapsedMs, std::string(speedText)});
+        for (const auto& point : curve) {
+            points.push_back({point.force, point.elapsedMs, point.speed});
+        }
     }
     void close() override {}
 };
