@@ -43,24 +43,6 @@ struct RecordingEvents : QueryEvents {
     }
 };
 
-GroupFilter byDate(std::int64_t from, std::int64_t to) {
-    GroupFilter filter;
-    filter.kind = GroupFilter::Kind::Date;
-    filter.dateFrom = from;
-    filter.dateTo = to;
-    return filter;
-}
-
-GroupFilter byNumber(std::string from, std::string to) {
-    GroupFilter filter;
-    filter.kind = GroupFilter::Kind::Number;
-    filter.numberFrom = std::move(from);
-    filter.numberTo = std::move(to);
-    return filter;
-}
-
-constexpr int concrete = 0; // 普通混凝土抗压
-
 struct BrowserTest : ::testing::Test {
     vamo::testing::TempStation station;
     std::filesystem::path output = station / "output";

@@ -20,8 +20,6 @@ namespace {
 
 using vamo::testing::FullFileSystem;
 
-constexpr int concrete = 0; // 普通混凝土抗压
-
 struct ListingEvents : QueryEvents {
     bool proceed(std::size_t) override { return true; }
     void listed(std::size_t) override {}

@@ -1,15 +1,36 @@
 #pragma once
 
+#include "host/records/browser/group_filter.h"
 #include "storage/database.h"
 #include "storage/quoting.h"
 #include "storage/transaction.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vamo::records::testing {
+
+// The filters of a query by date (yyyymmdd numbers) and by group number.
+inline GroupFilter byDate(std::int64_t from, std::int64_t to) {
+    GroupFilter filter;
+    filter.kind = GroupFilter::Kind::Date;
+    filter.dateFrom = from;
+    filter.dateTo = to;
+    return filter;
+}
+
+inline GroupFilter byNumber(std::string from, std::string to) {
+    GroupFilter filter;
+    filter.kind = GroupFilter::Kind::Number;
+    filter.numberFrom = std::move(from);
+    filter.numberTo = std::move(to);
+    return filter;
+}
+
+inline constexpr int concrete = 0; // 普通混凝土抗压
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 

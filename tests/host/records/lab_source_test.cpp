@@ -8,6 +8,7 @@
 #include "host/records/lab/lab_record_source.h"
 #include "host/records/record_methods.h"
 #include "host/records/report_data.h"
+#include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
 #include "tests/tools/labsync/lab_test_station.h"
 #include "tools/labsync/station_identity.h"
@@ -38,24 +39,6 @@ struct ListedEvents : QueryEvents {
 struct WholeExport : ExportEvents {
     bool proceed(std::size_t, std::size_t) override { return true; }
 };
-
-GroupFilter byDate(std::int64_t from, std::int64_t to) {
-    GroupFilter filter;
-    filter.kind = GroupFilter::Kind::Date;
-    filter.dateFrom = from;
-    filter.dateTo = to;
-    return filter;
-}
-
-GroupFilter byNumber(std::string from, std::string to) {
-    GroupFilter filter;
-    filter.kind = GroupFilter::Kind::Number;
-    filter.numberFrom = std::move(from);
-    filter.numberTo = std::move(to);
-    return filter;
-}
-
-constexpr int concrete = 0; // 普通混凝土抗压
 
 // Two stations, "north" and "south", each mirrored once into a lab database of the test's own.
 class LabSourceTest : public ::testing::Test {
