@@ -20,4 +20,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAMO_FAST_TEST_BUILD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+# Most of this run is waiting: the whole-station tests play specimens in real time under their own X
+# servers and use little processor time (all tests together about 80 CPU-s), so three run per core.
+ctest --test-dir build -j $((jobs * 3)) --output-on-failure --timeout 600
