@@ -4,11 +4,11 @@
 #include "host/app/core/settings_forms.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/station_configuration_dialog.h"
-#include "host/records/report/report_printing.h"
-#include "host/records/ui/login_dialog.h"
 #include "host/records/ui/tprint_all_form.h"
-#include "host/records/ui/user_dialog.h"
+#include "host/reports/ui/report_printing.h"
 #include "host/settings/sys_set_names.h"
+#include "host/users/ui/login_dialog.h"
+#include "host/users/ui/user_dialog.h"
 
 namespace vamo::host {
 
@@ -17,13 +17,13 @@ QtHostForms::QtHostForms(platform::StationFolders folders, platform::Dialogs& di
       settingsFile_(settings::sysSetPath(folders_.station)),
       dialogs_(dialogs),
       users_(folders_.station / "db" / "sys_set.mdb"),
-      reports_(std::make_unique<records::ReportPrinting>(folders_, dialogs_)),
+      reports_(std::make_unique<reports::ReportPrinting>(folders_, dialogs_)),
       owner_(owner) {
 }
 
-bool QtHostForms::login(records::LoginState& state) {
+bool QtHostForms::login(users::LoginState& state) {
     users_.ensureExists();
-    records::Login login(users_, settingsFile_, dialogs_);
+    users::Login login(users_, settingsFile_, dialogs_);
     Tpassword dialog(login, state, owner_);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -6,8 +6,8 @@
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
 #include "host/app/widget_map.h"
-#include "host/records/report/report_command.h"
-#include "host/records/report_builder.h"
+#include "host/reports/report_builder.h"
+#include "host/reports/ui/report_command.h"
 #include "platform/dynamic_library.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     argv = arguments.data();
 
     // A report needs nothing of the running station: no lock, no login, no serial port, no display.
-    if (vamo::records::isReportCommand(argc, argv)) {
-        return vamo::records::runReportCommand(argc, argv);
+    if (vamo::reports::isReportCommand(argc, argv)) {
+        return vamo::reports::runReportCommand(argc, argv);
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

@@ -7,9 +7,9 @@
 #include "host/app/core/station_texts.h"
 #include "host/app/load_chart.h"
 #include "host/controller/serial_settings.h"
-#include "host/records/user_store.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
+#include "host/users/user_store.h"
 #include "platform/log.h"
 #include "platform/ui/maximize.h"
 #include "platform/ui/qt_text.h"
@@ -409,7 +409,7 @@ void Tvamo_main::onLogout() {
 }
 
 void Tvamo_main::applyRights() {
-    const bool admin = records::isAdminRole(login_.role);
+    const bool admin = users::isAdminRole(login_.role);
     imageButtons_[0]->setVisible(admin);
     imageButtons_[1]->setVisible(admin);
     for (QAction* action : toolBar_->actions()) {

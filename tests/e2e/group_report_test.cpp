@@ -1,7 +1,7 @@
 // A concrete group recorded by the real station code, the real plug-in and loadsim, then printed with its
 // curves by `vamodesk --report ... --curves` as a lab's script would, and read back from the PDF.
-#include "host/records/record_methods.h"
-#include "host/records/report_headings.h"
+#include "host/methods/record_methods.h"
+#include "host/reports/report_headings.h"
 #include "tests/e2e/station_run.h"
 #include "tests/support/pdf_text.h"
 
@@ -26,7 +26,7 @@ TEST_F(GroupReport, ARecordedConcreteGroupPrintsWithItsCurves) {
 
     station.copyBuiltReportTemplates();
     const records::RecordMethod& concrete = records::recordMethod(0);
-    records::HeadingStore headings(station.folder(), concrete);
+    reports::HeadingStore headings(station.folder(), concrete);
     headings.prepare();
     headings.confirm({std::string(concrete.defaultTitle), std::string(concrete.defaultStandard)});
     headings.store({0, "委托单位", "市建工集团", "工程名称", "实验楼基础"});

@@ -3,7 +3,7 @@
 #include "host/app/core/window_layout.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/shutdown_signals.h"
-#include "host/records/ui/login_dialog.h"
+#include "host/users/ui/login_dialog.h"
 #include "platform/ini_file.h"
 #include "storage/query.h"
 #include "window_fixture.h"
@@ -407,10 +407,10 @@ TEST_F(WindowTest, ANewRunClearsThePeakMarkWithItsLabel) {
 TEST(LoginDialog, OpensWithTheFirstUserAndTheFocusInThePasswordField) {
     vamo::testing::TempStation station;
     vamo::testing::ScriptedDialogs dialogs;
-    records::UserStore users(station / "db/sys_set.mdb");
+    users::UserStore users(station / "db/sys_set.mdb");
     users.ensureExists();
-    records::Login login(users, station.settingsFile(), dialogs);
-    records::LoginState state;
+    users::Login login(users, station.settingsFile(), dialogs);
+    users::LoginState state;
     Tpassword dialog(login, state);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
