@@ -6,7 +6,6 @@
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/load_chart.h"
-#include "host/controller/serial_settings.h"
 #include "host/records/user_store.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
@@ -38,22 +37,9 @@ namespace {
 
 constexpr int tickMilliseconds = 200;
 constexpr int secondMilliseconds = 1000;
-constexpr std::size_t sharedRegionSize = 256;
-// The live displays published for outside programs, as zero-terminated UTF-8 texts: force, strength,
-// speed, peak force, system state, elapsed time.
-constexpr std::array<const char*, 6> sharedRegionNames{"Vyx_300_MapString_press", "Vyx_300_MapString_mj",
-                                                       "Vyx_300_MapString_sd",    "Vyx_300_MapString_max",
-                                                       "Vyx_300_MapString_zt",    "Vyx_300_MapString_time"};
 
 host::RunClock::time_point now() {
     return host::RunClock::now();
-}
-
-void publish(vamo::platform::SharedMemoryRegion& region, std::string_view text) {
-    auto* bytes = static_cast<char*>(region.data());
-    const std::size_t length = std::min(text.size(), region.size() - 1);
-    std::copy_n(text.data(), length, bytes);
-    bytes[length] = '\0';
 }
 
 } // namespace
@@ -61,8 +47,9 @@ void publish(vamo::platform::SharedMemoryRegion& region, std::string_view text) 
 Tvamo_main::Tvamo_main(Environment environment)
     : env_(std::move(environment)),
       settingsFile_(settings::sysSetPath(env_.folders.station)),
-      receive_([this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
-      serial_([this](const std::uint8_t* bytes, std::size_t count) { deliver(bytes, count); }),
+      serial_([this](const std::uint8_t* bytes, std::size_t count) { line_.deliver(bytes, count); }),
+      line_(serial_, settingsFile_, env_.folders.station,
+            [this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
       binding_(env_.folders.program / "dll", env_.dialogs),
       // Jobs that waited go on from the event loop, not from inside the caller of the last one.
       queue_(binding_, [this](std::function<void()> job) { QTimer::singleShot(0, this, std::move(job)); }),
@@ -71,8 +58,8 @@ Tvamo_main::Tvamo_main(Environment environment)
     setObjectName("vamo_main");
     buildControls();
     runControl_ = std::make_unique<host::RunControl>(
-        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_,
-                       static_cast<host::RunPanel&>(*this)},
+        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_, *this, *this, *this, *this,
+                       line_},
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
     binding_.setIdleListener([this] { queue_.pluginFreed(); });
@@ -124,7 +111,8 @@ bool Tvamo_main::startUp() {
 
     chooseMethod(0);
 
-    if (!openPortAtStartUp()) {
+    if (!openLine()) {
+        endProgram();
         return false;
     }
 
@@ -136,13 +124,7 @@ bool Tvamo_main::startUp() {
         QThread::msleep(10);
     }
 
-    try {
-        for (const char* name : sharedRegionNames) {
-            regions_.push_back(platform::SharedMemoryRegion::create(name, sharedRegionSize));
-        }
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Link, error.what());
-    }
+    publisher_.open();
 
     timer1_.start(tickMilliseconds);
     timer2_.start(secondMilliseconds);
@@ -179,47 +161,8 @@ bool Tvamo_main::startUp() {
     return true;
 }
 
-bool Tvamo_main::openPortAtStartUp() {
-    if (openPortOrAskForSettings()) {
-        return true;
-    }
-    endProgram();
-    return false;
-}
-
-bool Tvamo_main::openPortOrAskForSettings() {
-    for (;;) {
-        try {
-            openPort();
-            return true;
-        } catch (const serial::SerialPermissionError& error) {
-            platform::logWarning(platform::LogArea::Serial, error.what());
-            env_.dialogs.message(error.what(), "错误");
-        } catch (const std::exception& error) {
-            platform::logWarning(platform::LogArea::Serial, error.what());
-            env_.dialogs.message("串口打开错误", "错误");
-        }
-        if (!env_.forms.serialSettings()) {
-            serial_.close();
-            return false;
-        }
-    }
-}
-
-void Tvamo_main::openPort() {
-    serial_.close();
-    receive_ = controller::ReceiveBuffer(
-        [this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); });
-    const auto line = controller::lineSettingsFrom(settings::readSerialSettings(settingsFile_));
-    serial_.open(line, env_.folders.station);
-}
-
-void Tvamo_main::deliver(const std::uint8_t* bytes, std::size_t count) {
-    receive_.deliver(bytes, count);
-    if (const auto report =
-            lineReport_.afterDelivery(receive_.counters(), controller::LineReport::Clock::now())) {
-        platform::logInfo(platform::LogArea::Serial, *report);
-    }
+bool Tvamo_main::openLine() {
+    return line_.openOrAskForSettings(env_.dialogs, [this] { return env_.forms.serialSettings(); });
 }
 
 void Tvamo_main::endProgram() {
@@ -244,7 +187,7 @@ void Tvamo_main::shutdown() {
     if (ended_) {
         return;
     }
-    regions_.clear();
+    publisher_.close();
     std::fesetenv(&startFloatingPoint_);
     timer1_.stop();
     // A specimen recorded and not yet stored goes with the program only into a kept file.
@@ -253,8 +196,7 @@ void Tvamo_main::shutdown() {
     } catch (const std::exception& error) {
         platform::logWarning(platform::LogArea::Run, error.what());
     }
-    serial_.close();
-    platform::logInfo(platform::LogArea::Serial, controller::LineReport::totals(receive_.counters()));
+    line_.close();
     curve_.close();
     try {
         binding_.closeAndUnload();
@@ -286,8 +228,7 @@ void Tvamo_main::applyTitle(bool setAxes) {
     const std::string caption = settings::readSystemParams1(settingsFile_).rangeCaption;
     setWindowTitle(qt(host::windowTitle(caption)));
     if (setAxes && host::isSystemRange(caption)) {
-        run().axes().applySystemRange();
-        chart_->showAxes(run().axes());
+        run().showSystemRange();
     }
 }
 
@@ -319,8 +260,7 @@ void Tvamo_main::bindTickedMethods() {
             }
         }
         if (i == host::aeratedBlockEntry) {
-            run().axes().applyAeratedBlock();
-            chart_->showAxes(run().axes());
+            run().showAeratedBlockAxes();
         }
         const auto& entry = table[static_cast<std::size_t>(i)];
         setStatus(host::StatusPanel::Method, host::methodStatusText(entry.methodName));
@@ -468,14 +408,14 @@ void Tvamo_main::onSerialSettings() {
         if (!env_.forms.serialSettings()) {
             return;
         }
-        if (!openPortOrAskForSettings()) {
+        if (!openLine()) {
             return;
         }
         redrawWindow();
     });
 }
 
-// RunPanel
+// RunButtons
 
 void Tvamo_main::setStartEnabled(bool enabled) {
     startButton_->setEnabled(enabled);
@@ -509,6 +449,8 @@ void Tvamo_main::enableAfterSpecimen() {
     endGroup_->setEnabled(true);
 }
 
+// RunStatus
+
 void Tvamo_main::setStatus(host::StatusPanel panel, std::string_view text) {
     statusPanels_[static_cast<std::size_t>(panel)]->setText(qt(text));
     if (panel == host::StatusPanel::System) {
@@ -520,6 +462,8 @@ void Tvamo_main::showNotice(std::string_view text) {
     noticeLabel_->setText(qt(text));
     noticeLabel_->setToolTip(qt(text));
 }
+
+// OperatorEntries
 
 std::vector<std::pair<std::string, std::string>> Tvamo_main::pluginFieldValues() const {
     // The plug-in's fields as the operator sees them, by their object names.
@@ -539,30 +483,8 @@ std::vector<std::pair<std::string, std::string>> Tvamo_main::pluginFieldValues()
 }
 
 void Tvamo_main::publishDisplays() {
-    if (regions_.size() != sharedRegionNames.size()) {
-        return;
-    }
-    const auto& texts = live_.texts();
-    publish(*regions_[0], texts.press_display_windows);
-    publish(*regions_[1], texts.intensity_dislay_windows);
-    publish(*regions_[2], texts.speed_display_windows);
-    publish(*regions_[3], texts.max_press_windows);
-    publish(*regions_[4], utf8(statusPanels_[static_cast<std::size_t>(host::StatusPanel::System)]->text()));
-    publish(*regions_[5], texts.run_time_windows);
-}
-
-void Tvamo_main::sendPoll(const controller::FrameBytes& frame) {
-    if (!serial_.isOpen()) {
-        return;
-    }
-    // A lost poll is not repeated (the next tick sends the next one); a line that stops taking polls
-    // shows in the log once, and again once it has taken one.
-    const bool sent = serial_.write(frame.data(), frame.size());
-    if (!sent && !pollWriteFailing_) {
-        platform::logWarning(platform::LogArea::Serial,
-                             "a poll could not be written to " + serial_.devicePath().string());
-    }
-    pollWriteFailing_ = !sent;
+    publisher_.publish(live_.texts(),
+                       utf8(statusPanels_[static_cast<std::size_t>(host::StatusPanel::System)]->text()));
 }
 
 void Tvamo_main::refreshUploadLabel() {
@@ -576,6 +498,8 @@ void Tvamo_main::refreshUploadLabel() {
 std::string Tvamo_main::operatorName() const {
     return login_.userName;
 }
+
+// RunAlarms
 
 void Tvamo_main::showError(std::string_view text) {
     env_.dialogs.error(text);
