@@ -8,8 +8,8 @@
 
 namespace vamo::controller {
 
-StationLine::StationLine(LinePort& port, std::filesystem::path settingsFile, std::filesystem::path stationFolder,
-                         ReceiveBuffer::FrameSink sink)
+StationLine::StationLine(LinePort& port, std::filesystem::path settingsFile,
+                         std::filesystem::path stationFolder, ReceiveBuffer::FrameSink sink)
     : port_(port),
       settingsFile_(std::move(settingsFile)),
       stationFolder_(std::move(stationFolder)),
@@ -17,7 +17,8 @@ StationLine::StationLine(LinePort& port, std::filesystem::path settingsFile, std
       receive_(sink_) {
 }
 
-bool StationLine::openOrAskForSettings(platform::Dialogs& dialogs, const std::function<bool()>& askForSettings) {
+bool StationLine::openOrAskForSettings(platform::Dialogs& dialogs,
+                                       const std::function<bool()>& askForSettings) {
     for (;;) {
         try {
             open();

@@ -17,9 +17,9 @@ class DisplayPublisher {
 public:
     static constexpr std::size_t regionSize = 256;
     // Force, strength, speed, peak force, system state, elapsed time.
-    static constexpr std::array<const char*, 6> regionNames{"Vyx_300_MapString_press", "Vyx_300_MapString_mj",
-                                                            "Vyx_300_MapString_sd",    "Vyx_300_MapString_max",
-                                                            "Vyx_300_MapString_zt",    "Vyx_300_MapString_time"};
+    static constexpr std::array<const char*, 6> regionNames{
+        "Vyx_300_MapString_press", "Vyx_300_MapString_mj", "Vyx_300_MapString_sd",
+        "Vyx_300_MapString_max",   "Vyx_300_MapString_zt", "Vyx_300_MapString_time"};
 
     // Creates the regions, zero-filled. When one cannot be created the reason is logged and nothing is
     // published.
