@@ -1,11 +1,11 @@
 #include "host/app/tvamo_main.h"
 
-#include "host/app/core/chart_axes.h"
 #include "host/app/core/method_table.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/load_chart.h"
+#include "host/app/panel_area.h"
 #include "host/records/user_store.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
@@ -17,32 +17,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QPushButton>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace vamo;
 using vamo::platform::qt;
-using vamo::platform::utf8;
-
-namespace {
-
-constexpr int tickMilliseconds = 200;
-constexpr int secondMilliseconds = 1000;
-
-host::RunClock::time_point now() {
-    return host::RunClock::now();
-}
-
-} // namespace
 
 Tvamo_main::Tvamo_main(Environment environment)
     : env_(std::move(environment)),
@@ -54,21 +38,21 @@ Tvamo_main::Tvamo_main(Environment environment)
       // Jobs that waited go on from the event loop, not from inside the caller of the last one.
       queue_(binding_, [this](std::function<void()> job) { QTimer::singleShot(0, this, std::move(job)); }),
       curve_(env_.folders.station / "db"),
-      specimenFiles_(env_.folders.station) {
+      specimenFiles_(env_.folders.station),
+      timers_([this](host::RunClock::time_point at) { return run().tick(at); },
+              [this](host::RunClock::time_point at) { return run().second(at); },
+              [this](std::string_view text) { showError(text); }) {
     setObjectName("vamo_main");
     buildControls();
     runControl_ = std::make_unique<host::RunControl>(
-        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_, *this, *this, *this, *this,
-                       line_},
+        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_, *runButtons_, *status_,
+                       *this, *this, line_},
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
     binding_.setIdleListener([this] { queue_.pluginFreed(); });
-    binding_.setPanelCleanup([this] { freePanelArea(); });
+    // Whatever the plug-in left in the panel area goes before its library is unloaded.
+    binding_.setPanelCleanup([this] { host::freePanelArea(*panel1_); });
     live_.setListener([this](controller::FrameType) { refreshDisplays(); });
-    timer1_.setSingleShot(true);
-    timer2_.setSingleShot(true);
-    connect(&timer1_, &QTimer::timeout, this, &Tvamo_main::onTimer1);
-    connect(&timer2_, &QTimer::timeout, this, &Tvamo_main::onTimer2);
     setWindowTitle(QStringLiteral("压力机试验系统"));
     resize(1280, 800);
     // Until start-up has gone through, the tool bar and the system menu are not usable.
@@ -77,8 +61,7 @@ Tvamo_main::Tvamo_main(Environment environment)
 }
 
 Tvamo_main::~Tvamo_main() {
-    timer1_.stop();
-    timer2_.stop();
+    timers_.end();
     // The plug-in's panel lives among this window's children: let the plug-in free it before its library
     // goes.
     try {
@@ -103,9 +86,9 @@ bool Tvamo_main::startUp() {
     platform::maximizeOnShow(*this);
     show();
 
-    autoStart_->setChecked(true);
+    runButtons_->autoStart().setChecked(true);
     chart_->spareSeries()->setVisible(false);
-    startButton_->setEnabled(false);
+    runButtons_->setStartEnabled(false);
     setStatus(host::StatusPanel::System, host::systemStateStopped);
     run().abandonRun();
 
@@ -119,15 +102,14 @@ bool Tvamo_main::startUp() {
     // Let the controller settle after the port opened.
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < tickMilliseconds) {
+    while (wait.elapsed() < host::RunTimers::tickPeriod.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
 
     publisher_.open();
 
-    timer1_.start(tickMilliseconds);
-    timer2_.start(secondMilliseconds);
+    timers_.start();
 
     if (!binding_.loaded()) {
         binding_.reportUnavailable();
@@ -143,7 +125,7 @@ bool Tvamo_main::startUp() {
     applyUploadStatus(true);
     applyTitle(true);
 
-    startButton_->setEnabled(true);
+    runButtons_->setStartEnabled(true);
     toolBar_->setEnabled(true);
     systemMenu_->setEnabled(true);
 
@@ -155,9 +137,7 @@ bool Tvamo_main::startUp() {
             }
         });
     }
-    if (!timer2_.isActive()) {
-        timer2_.start(secondMilliseconds);
-    }
+    timers_.ensureSecondRunning();
     return true;
 }
 
@@ -168,8 +148,7 @@ bool Tvamo_main::openLine() {
 void Tvamo_main::endProgram() {
     // A start that ends early: release the marker, tell the upload program, end at once.
     ended_ = true;
-    timer1_.stop();
-    timer2_.stop();
+    timers_.end();
     if (env_.releaseInstanceLock) {
         env_.releaseInstanceLock();
     }
@@ -189,7 +168,7 @@ void Tvamo_main::shutdown() {
     }
     publisher_.close();
     std::fesetenv(&startFloatingPoint_);
-    timer1_.stop();
+    timers_.stopTick();
     // A specimen recorded and not yet stored goes with the program only into a kept file.
     try {
         run().keepHeldSpecimens("程序退出");
@@ -272,41 +251,8 @@ void Tvamo_main::bindTickedMethods() {
     }
 }
 
-void Tvamo_main::onTimer1() {
-    bool carryOn = true;
-    try {
-        carryOn = run().tick(now());
-    } catch (const std::exception& error) {
-        showError(error.what());
-    }
-    if (carryOn && !ended_) {
-        timer1_.start(tickMilliseconds);
-    }
-}
-
-void Tvamo_main::onTimer2() {
-    bool carryOn = true;
-    try {
-        carryOn = run().second(now());
-    } catch (const std::exception& error) {
-        showError(error.what());
-    }
-    if (carryOn && !ended_) {
-        timer2_.start(secondMilliseconds);
-    }
-}
-
-void Tvamo_main::freePanelArea() {
-    // Whatever the plug-in left in the panel area goes while its code is still loaded, and so do
-    // objects it handed to deleteLater.
-    for (QWidget* child : panel1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void Tvamo_main::onStart() {
-    queue_.submit([this] { handled([&] { run().start(now()); }); });
+    queue_.submit([this] { handled([&] { run().start(host::RunClock::now()); }); });
 }
 
 void Tvamo_main::onStop() {
@@ -415,84 +361,14 @@ void Tvamo_main::onSerialSettings() {
     });
 }
 
-// RunButtons
-
-void Tvamo_main::setStartEnabled(bool enabled) {
-    startButton_->setEnabled(enabled);
-}
-
-bool Tvamo_main::startEnabled() const {
-    return startButton_->isEnabled();
-}
-
-void Tvamo_main::enableSecondTimer() {
-    if (!timer2_.isActive()) {
-        timer2_.start(secondMilliseconds);
-    }
-}
-
-void Tvamo_main::enableStartAfter(std::chrono::milliseconds delay) {
-    QTimer::singleShot(delay, this, [this] { startButton_->setEnabled(true); });
-}
-
-bool Tvamo_main::autoStartTicked() const {
-    return autoStart_->isChecked();
-}
-
-void Tvamo_main::enableAfterSpecimen() {
-    startButton_->setEnabled(true);
-    testSelect_->setEnabled(true);
-    mainPrint_->setEnabled(true);
-    for (QToolButton* button : imageButtons_) {
-        button->setEnabled(true);
-    }
-    endGroup_->setEnabled(true);
-}
-
-// RunStatus
-
-void Tvamo_main::setStatus(host::StatusPanel panel, std::string_view text) {
-    statusPanels_[static_cast<std::size_t>(panel)]->setText(qt(text));
-    if (panel == host::StatusPanel::System) {
-        publishDisplays();
-    }
-}
-
-void Tvamo_main::showNotice(std::string_view text) {
-    noticeLabel_->setText(qt(text));
-    noticeLabel_->setToolTip(qt(text));
-}
-
 // OperatorEntries
 
 std::vector<std::pair<std::string, std::string>> Tvamo_main::pluginFieldValues() const {
-    // The plug-in's fields as the operator sees them, by their object names.
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const QObject* object : panel1_->findChildren<QObject*>()) {
-        const QString name = object->objectName();
-        if (name.isEmpty()) {
-            continue;
-        }
-        if (const auto* edit = qobject_cast<const QLineEdit*>(object)) {
-            values.emplace_back(utf8(name), utf8(edit->text()));
-        } else if (const auto* box = qobject_cast<const QComboBox*>(object)) {
-            values.emplace_back(utf8(name), utf8(box->currentText()));
-        }
-    }
-    return values;
+    return host::pluginFieldValues(*panel1_);
 }
 
 void Tvamo_main::publishDisplays() {
-    publisher_.publish(live_.texts(),
-                       utf8(statusPanels_[static_cast<std::size_t>(host::StatusPanel::System)]->text()));
-}
-
-void Tvamo_main::refreshUploadLabel() {
-    try {
-        linkLabel_->setText(qt(host::linkLabel(env_.folders.station, run().settings().uploadSwitch)));
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Link, error.what());
-    }
+    publisher_.publish(live_.texts(), status_->text(host::StatusPanel::System));
 }
 
 std::string Tvamo_main::operatorName() const {
@@ -506,7 +382,7 @@ void Tvamo_main::showError(std::string_view text) {
 }
 
 void Tvamo_main::communicationTimeout() {
-    timer1_.stop();
+    timers_.stopTick();
     env_.dialogs.message("通讯超时,程序将退出,确认控制器电源是否打开!", "超时,退出程序");
     shutdown();
 }

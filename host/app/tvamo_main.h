@@ -7,6 +7,9 @@
 #include "host/app/core/run_control.h"
 #include "host/app/core/specimen_files.h"
 #include "host/app/host_forms.h"
+#include "host/app/run_button_row.h"
+#include "host/app/run_timers.h"
+#include "host/app/station_status_bar.h"
 #include "host/controller/live_measurement.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/station_line.h"
@@ -16,7 +19,6 @@
 #include "platform/station_folder.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
 #include <cfenv>
@@ -40,11 +42,7 @@ class LoadChart;
 
 // The main window of the station. It owns the controls, the timers, the serial port and the run, and
 // coordinates them; the logic lives in the display-free core (run control, live values, binding).
-class Tvamo_main : public QMainWindow,
-                   private vamo::host::RunButtons,
-                   private vamo::host::RunStatus,
-                   private vamo::host::OperatorEntries,
-                   private vamo::host::RunAlarms {
+class Tvamo_main : public QMainWindow, private vamo::host::OperatorEntries, private vamo::host::RunAlarms {
     Q_OBJECT
 public:
     struct Environment {
@@ -76,10 +74,7 @@ public:
     QWidget* panelArea() const { return panel1_; }
     QMenu* methodMenu() const { return methodMenu_; }
     vamo::controller::StationLine& line() { return line_; }
-
-    // Timer bodies, for the timers and for tests that drive time by hand.
-    void onTimer1();
-    void onTimer2();
+    vamo::host::RunTimers& timers() { return timers_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,17 +82,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // RunButtons
-    void setStartEnabled(bool enabled) override;
-    bool startEnabled() const override;
-    void enableStartAfter(std::chrono::milliseconds delay) override;
-    void enableSecondTimer() override;
-    bool autoStartTicked() const override;
-    void enableAfterSpecimen() override;
-    // RunStatus
-    void setStatus(vamo::host::StatusPanel panel, std::string_view text) override;
-    void showNotice(std::string_view text) override;
-    void refreshUploadLabel() override;
     // OperatorEntries
     std::string operatorName() const override;
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override;
@@ -110,6 +94,7 @@ private:
     void buildToolBar();
     QWidget* buildRightPanel();
     void buildStatusBar();
+    void setStatus(vamo::host::StatusPanel panel, std::string_view text) { status_->setStatus(panel, text); }
     void buildMenus();
     QMenu* decimalsMenu(vamo::settings::DisplayDecimals display, int items);
 
@@ -128,8 +113,6 @@ private:
     void applyRights();
     void redrawWindow();
     void bindTickedMethods();
-    // Frees the plug-in's panel and anything else it left in Panel1 before its library is unloaded.
-    void freePanelArea();
     void endProgram();
 
     void onStart();
@@ -164,8 +147,7 @@ private:
     vamo::host::StationSpecimenFiles specimenFiles_;
     vamo::host::LoadChart* chart_ = nullptr;
     std::unique_ptr<vamo::host::RunControl> runControl_;
-    QTimer timer1_;
-    QTimer timer2_;
+    vamo::host::RunTimers timers_;
     vamo::host::DisplayPublisher publisher_;
     vamo::records::LoginState login_;
     std::fenv_t startFloatingPoint_{};
@@ -187,11 +169,8 @@ private:
     QAction* uploadGroupAction_ = nullptr; // the tool bar shows the group through this action
     QLabel* linkLabel_ = nullptr;
     QWidget* panel1_ = nullptr;
-    QPushButton* startButton_ = nullptr;
-    QPushButton* stopButton_ = nullptr;
-    QCheckBox* autoStart_ = nullptr;
-    std::array<QLabel*, 5> statusPanels_{};
-    QLabel* noticeLabel_ = nullptr;
+    std::unique_ptr<vamo::host::RunButtonRow> runButtons_;
+    std::unique_ptr<vamo::host::StationStatusBar> status_;
     QMenu* methodMenu_ = nullptr;
     std::vector<QAction*> methodActions_;
     QMenu* systemMenu_ = nullptr;

@@ -264,7 +264,7 @@ bool RunControl::second(RunClock::time_point now) {
     const RunState state = runState();
     if (state == RunState::Idle && fiveSecondCounter_ > uploadLabelPeriod) {
         fiveSecondCounter_ = 0;
-        status_.refreshUploadLabel();
+        status_.refreshUploadLabel(settings_.uploadSwitch);
     }
     if (!unkept_.empty() && ++keepRetryCounter_ >= keepRetryPeriod) {
         keepRetryCounter_ = 0;
@@ -281,7 +281,7 @@ bool RunControl::second(RunClock::time_point now) {
             status_.setStatus(StatusPanel::Run, runningText);
         } else {
             status_.setStatus(StatusPanel::Run,
-                             " 等待时间:" + std::to_string(settings_.waitSeconds - secondsCounter_) + "秒");
+                              " 等待时间:" + std::to_string(settings_.waitSeconds - secondsCounter_) + "秒");
         }
         if (secondsCounter_ >= settings_.waitSeconds) {
             status_.setStatus(StatusPanel::Run, stoppedText);
@@ -434,7 +434,7 @@ void RunControl::keepSpecimen(RecordedSpecimen recorded) {
     try {
         const auto file = files_.keep(recorded);
         status_.showNotice("试样(最大力 " + peak + "kN)未存入试验记录(" + recorded.notStoredReason
-                          + "), 已另存为 " + file.filename().string());
+                           + "), 已另存为 " + file.filename().string());
         platform::logWarning(platform::LogArea::Run, "specimen of " + peak + " kN not stored by the plug-in ("
                                                          + recorded.notStoredReason + "): kept in "
                                                          + file.string());

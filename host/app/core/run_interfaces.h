@@ -130,8 +130,8 @@ public:
     virtual void setStatus(StatusPanel panel, std::string_view text) = 0;
     // A notice about kept specimens in the status bar, until the next one.
     virtual void showNotice(std::string_view text) = 0;
-    // The upload link label, refreshed every sixth second while idle.
-    virtual void refreshUploadLabel() = 0;
+    // The upload link label for the upload switch in force, refreshed every sixth second while idle.
+    virtual void refreshUploadLabel(int uploadSwitch) = 0;
 };
 
 // What the operator entered, kept with a specimen.

@@ -161,7 +161,7 @@ struct FakeStatus : RunStatus {
         status[static_cast<int>(panel)] = std::string(text);
     }
     void showNotice(std::string_view text) override { notices.emplace_back(text); }
-    void refreshUploadLabel() override {}
+    void refreshUploadLabel(int) override {}
 };
 
 struct FakeEntries : OperatorEntries {
