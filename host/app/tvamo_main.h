@@ -13,8 +13,8 @@
 #include "host/controller/live_measurement.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/station_line.h"
-#include "host/records/login.h"
 #include "host/settings/single_settings.h"
+#include "host/users/login.h"
 #include "platform/dialogs.h"
 #include "platform/station_folder.h"
 
