@@ -70,7 +70,7 @@ public:
     vamo::host::RunControl& run() { return *runControl_; }
     vamo::host::PluginBinding& binding() { return binding_; }
     vamo::host::LoadChart& chart() { return *chart_; }
-    const vamo::records::LoginState& loginState() const { return login_; }
+    const vamo::users::LoginState& loginState() const { return login_; }
     QWidget* panelArea() const { return panel1_; }
     QMenu* methodMenu() const { return methodMenu_; }
     vamo::controller::StationLine& line() { return line_; }
@@ -149,7 +149,7 @@ private:
     std::unique_ptr<vamo::host::RunControl> runControl_;
     vamo::host::RunTimers timers_;
     vamo::host::DisplayPublisher publisher_;
-    vamo::records::LoginState login_;
+    vamo::users::LoginState login_;
     std::fenv_t startFloatingPoint_{};
     bool ended_ = false;
 
