@@ -36,7 +36,10 @@ std::int64_t rowidOf(const Statement& statement) {
 
 } // namespace
 
-Query::Query(Database& database, std::string_view statement)
+Query::Query(Database& database, std::string_view statement) : Query(database, statement, {}) {
+}
+
+Query::Query(Database& database, std::string_view statement, const std::vector<std::string>& values)
     : connection_(&database.connection()),
       statement_(statement) {
     connection_->detachPending();
@@ -58,6 +61,7 @@ Query::Query(Database& database, std::string_view statement)
     {
         const AttachedFiles attached(*connection_, translated.sources, statement);
         Statement select(*connection_, sql, statement, translated.sources);
+        select.bindTexts(values);
         for (int column = firstField; column < select.columnCount(); ++column) {
             names_.push_back(select.columnName(column));
             float32_.push_back(equalsIgnoringCase(select.columnDeclaredType(column), float32Type));

@@ -25,6 +25,8 @@ class Statement;
 class Query {
 public:
     Query(Database& database, std::string_view statement);
+    // A SELECT whose `?` placeholders take `values` in order, bound as texts (as Database::execute).
+    Query(Database& database, std::string_view statement, const std::vector<std::string>& values);
 
     std::size_t rowCount() const { return rows_.size(); }
     std::size_t position() const { return current_; }

@@ -206,5 +206,34 @@ TEST(BoundValues, AreStoredExactlyWhateverTheyHold) {
               std::string::npos);
 }
 
+TEST(BoundValues, SelectExactlyTheRowsOfTheirValueAndWriteBack) {
+    support::TempFolder folder;
+    auto database = Database::create((folder / "bound.mdb").string());
+    database.execute("Create Table test_set(name string,str string)");
+    const std::vector<std::string> names{"C30'/1", "a\\b", "a\\\\b", "' or '1'='1", "?", "组号\"1\""};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        database.execute("insert into test_set(name,str) values(?,?)", {names[i], std::to_string(i)});
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Query query(database, "Select * from test_set where name=? and str=?", {names[i], std::to_string(i)});
+        ASSERT_EQ(query.rowCount(), 1u);
+        EXPECT_EQ(query.field("name"), names[i]);
+        ASSERT_TRUE(query.editable());
+        query.edit();
+        query.set("str", names[i]);
+        query.post();
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& name : names) {
+        expected.push_back({name, name});
+    }
+    EXPECT_EQ(support::rowsOf(database, "select * from test_set", {"name", "str"}), expected);
+    EXPECT_NE(support::errorOf([&] {
+                  Query(database, "select * from test_set where name=?", {});
+              }).find("1 placeholders for 0 values"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace vamo::storage
