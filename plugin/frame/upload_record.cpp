@@ -2,7 +2,6 @@
 
 #include "platform/ascii_text.h"
 #include "platform/file_io.h"
-#include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "platform/platform_error.h"
 #include "platform/upload_link_names.h"
@@ -117,21 +116,6 @@ std::string strippedPeak(std::string_view peak) {
     return marker == std::string::npos ? text : text.substr(marker + 1);
 }
 
-StationIdentity readStationIdentity(const std::filesystem::path& uploadSettingsFile) {
-    const platform::IniFile file(uploadSettingsFile);
-    StationIdentity identity;
-    const auto read = [&file](std::string_view key, std::string& value) {
-        value = file.valueOr(link::identitySection, key, value);
-    };
-    read(link::unitId, identity.unitId);
-    read(link::unitName, identity.unitName);
-    read(link::ambientTemperature, identity.ambientTemperature);
-    read(link::factoryNumber, identity.factoryNumber);
-    read(link::deviceNumber, identity.deviceNumber);
-    read(link::deviceName, identity.deviceName);
-    return identity;
-}
-
 UploadGroup uploadGroupOf(const PanelModel& panel) {
     return {panel.text(FieldId::Edit_bh),
             panel.hasField(FieldId::ComboBox_sjql) ? panel.text(FieldId::ComboBox_sjql) : std::string()};
@@ -156,7 +140,8 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
     const int k = readTestedCount(groupFile);
     const std::string specimen = std::to_string(k);
     const StoredSpecimen stored = storedSpecimen(groupFile, k);
-    const StationIdentity station = readStationIdentity(folder / link::settingsFile);
+    const platform::StationIdentity station =
+        platform::readStationIdentity(folder / link::settingsFile, uploadIdentityDefaults);
 
     std::vector<std::pair<std::string, std::string>> row{
         {"UserID", station.unitId},
