@@ -1,6 +1,7 @@
 #include "storage/query.h"
 
 #include "platform/ascii_text.h"
+#include "platform/number_text.h"
 #include "storage/attached_files.h"
 #include "storage/connection.h"
 #include "storage/dialect.h"
@@ -151,6 +152,15 @@ std::string Query::field(std::string_view name) const {
         return {};
     }
     return cellText(rows_[current_][index], float32_[index]);
+}
+
+std::int64_t Query::integerField(std::string_view name) const {
+    const std::string text = field(name);
+    const auto value = platform::parseInteger64(text);
+    if (!value) {
+        fail("the field '" + std::string(name) + "' holds '" + text + "', not a whole number");
+    }
+    return *value;
 }
 
 bool Query::isNull(std::string_view name) const {

@@ -41,6 +41,8 @@ public:
     bool hasField(std::string_view name) const;
     // The field of the current row (of the pending change while editing); "" without a current row.
     std::string field(std::string_view name) const;
+    // The field as a whole 64-bit integer (an ID); throws DatabaseError when it holds anything else.
+    std::int64_t integerField(std::string_view name) const;
     bool isNull(std::string_view name) const;
 
     bool editable() const { return editable_; }

@@ -16,7 +16,7 @@ constexpr std::string_view createUserTable =
 
 UserRow rowOf(const storage::Query& query) {
     UserRow row;
-    row.id = std::stoll(query.field("ID"));
+    row.id = query.integerField("ID");
     row.name = query.field("用户名");
     row.passwordHash = query.field("密码");
     row.role = query.field("权限");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace vamo::storage {
 namespace {
 
@@ -159,6 +162,32 @@ TEST_F(Queries, ReadingAnEmptyResultGivesEmptyTextButUnknownFieldsFail) {
     EXPECT_EQ(missing.field("str"), "");
     const std::string error = errorOf([&] { missing.field("value"); });
     EXPECT_NE(error.find("no field 'value'"), std::string::npos) << error;
+}
+
+TEST_F(Queries, IntegerFieldsHoldWholeNumbersOnly) {
+    EXPECT_EQ(Query(database_, "select * from 用户组").integerField("ID"), 1);
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"9223372036854775807", 9223372036854775807LL},
+        {"-3", -3},
+        {"12abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        database_.execute("delete from test_set");
+        database_.execute("insert into test_set(name,str) values('n',?)", {c.text});
+        const Query query(database_, "select * from test_set");
+        if (c.expected) {
+            EXPECT_EQ(query.integerField("str"), *c.expected);
+        } else {
+            EXPECT_NE(errorOf([&] { query.integerField("str"); }).find("not a whole number"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(Queries, OnlySingleTableQueriesWriteBack) {
