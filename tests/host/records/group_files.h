@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/records/browser/group_filter.h"
+#include "host/records/group_filter.h"
 #include "storage/database.h"
 #include "storage/quoting.h"
 #include "storage/transaction.h"

@@ -2,12 +2,12 @@
 // labsync, listed by date and by number with and without the station filter, a listed group viewed and
 // reported from the lab's records as from the station's own file, and the export of lab rows.
 
-#include "host/records/browser/group_view.h"
-#include "host/records/browser/record_browser.h"
-#include "host/records/browser/xlsx_export.h"
+#include "host/methods/record_methods.h"
+#include "host/records/group_view.h"
 #include "host/records/lab/lab_record_source.h"
-#include "host/records/record_methods.h"
-#include "host/records/report_data.h"
+#include "host/records/record_browser.h"
+#include "host/records/xlsx_export.h"
+#include "host/reports/report_data.h"
 #include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
 #include "tests/tools/labsync/lab_test_station.h"

@@ -1,0 +1,47 @@
+#include "host/reports/ui/report_printing.h"
+
+#include "host/methods/record_methods.h"
+#include "host/reports/report_builder.h"
+#include "host/reports/ui/report_preview.h"
+#include "host/reports/ui/tbt_set.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+namespace vamo::records {
+
+ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs)
+    : folders_(std::move(folders)),
+      dialogs_(dialogs) {
+}
+
+void ReportPrinting::print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(groupFile, ignored)) {
+        dialogs_.message("选择试验纪录", "没选择数据记录");
+        return;
+    }
+    PreparedReport report;
+    if (!platform::runShowingError(dialogs_, [&] {
+            report = ReportBuilder(folders_).build(groupFile, recordMethod(methodIndex), withCurves);
+        })) {
+        return;
+    }
+    showReport(report.document);
+}
+
+void ReportPrinting::showReport(const ReportDocument& document) {
+    showReportPreview(document, dialogs_, QApplication::activeWindow());
+}
+
+void ReportPrinting::editHeadings(int methodIndex) {
+    const RecordMethod& method = recordMethod(methodIndex);
+    HeadingStore store(folders_.station, method);
+    if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
+        return;
+    }
+    Tbt_set editor(store, method, dialogs_, QApplication::activeWindow());
+    editor.exec();
+}
+
+} // namespace vamo::records
