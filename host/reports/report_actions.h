@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // What the record browser asks of the report printing: the browser finds the group file of the selected
 // row (and reports a missing one itself); the printing renders the report and edits the headings.
@@ -16,4 +16,4 @@ public:
     virtual void editHeadings(int methodIndex) = 0;
 };
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -6,15 +6,15 @@
 
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 ReportBuilder::ReportBuilder(platform::StationFolders folders)
     : folders_(std::move(folders)),
       printAllFile_(folders_.station / "print" / "print_all.mdb") {
 }
 
-PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile, const RecordMethod& method,
-                                    bool withCurves) const {
+PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile,
+                                    const records::RecordMethod& method, bool withCurves) const {
     const ReportTemplate layout =
         loadReportTemplate(folders_.program / std::string(method.reportTemplate), method.reportTemplate);
     GroupReportData group = readGroupReportData(groupFile, method, withCurves);
@@ -85,12 +85,12 @@ int reportMethodIndex(const ReportCommand& command) {
         name = groupMethodName(command.groupFile);
         fromFile = true;
     }
-    const int index = recordMethodIndex(name);
+    const int index = records::recordMethodIndex(name);
     if (index >= 0) {
         return index;
     }
     std::string known;
-    for (const auto& method : recordMethods()) {
+    for (const auto& method : records::recordMethods()) {
         known += (known.empty() ? "" : ", ") + std::string(method.name);
     }
     throw std::invalid_argument((fromFile ? "the group file names the method \"" + name
@@ -99,4 +99,4 @@ int reportMethodIndex(const ReportCommand& command) {
                                 + " (methods: " + known + ")");
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

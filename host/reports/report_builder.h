@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 struct PreparedReport {
     ReportContent content;
@@ -30,7 +30,7 @@ public:
 
     // Throws TemplateError for a missing or malformed template (checked before anything is written),
     // storage errors for a group file that cannot be read.
-    PreparedReport build(const std::filesystem::path& groupFile, const RecordMethod& method,
+    PreparedReport build(const std::filesystem::path& groupFile, const records::RecordMethod& method,
                          bool withCurves) const;
 
 private:
@@ -59,4 +59,4 @@ ReportCommand parseReportCommand(const std::vector<std::string>& arguments);
 // std::invalid_argument naming the known methods for a name that is none of them.
 int reportMethodIndex(const ReportCommand& command);
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -65,7 +65,7 @@ Curve readCurve(storage::Database& database, int specimen) {
 
 } // namespace
 
-bool reportsForceOnly(const RecordMethod& method) {
+bool reportsForceOnly(const records::RecordMethod& method) {
     return method.name == "钢珠抗压";
 }
 
@@ -85,8 +85,8 @@ std::string groupMethodName(const std::filesystem::path& groupFile) {
     return valueOf(readPairs(database, "test_set", "name", "str"), "试件类型");
 }
 
-GroupReportData readGroupReportData(const std::filesystem::path& groupFile, const RecordMethod& method,
-                                    bool withCurves) {
+GroupReportData readGroupReportData(const std::filesystem::path& groupFile,
+                                    const records::RecordMethod& method, bool withCurves) {
     auto database = openGroupFile(groupFile);
     const KeyValues keys = readPairs(database, "test_set", "name", "str");
     const bool forceOnly = reportsForceOnly(method);
@@ -147,4 +147,4 @@ std::vector<SpecimenRow> readPrintAll(const std::filesystem::path& file) {
     return rows;
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

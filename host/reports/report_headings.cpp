@@ -5,7 +5,7 @@
 #include "storage/query.h"
 #include "storage/transaction.h"
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -61,7 +61,7 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
     return headings;
 }
 
-HeadingStore::HeadingStore(std::filesystem::path stationFolder, const RecordMethod& method)
+HeadingStore::HeadingStore(std::filesystem::path stationFolder, const records::RecordMethod& method)
     : stationFolder_(std::move(stationFolder)),
       path_(stationFolder_ / "print" / "print_tab.mdb"),
       table_(method.headingTable) {
@@ -133,4 +133,4 @@ void HeadingStore::remove(std::int64_t id) {
     database.execute("delete from " + table_ + " where ID=" + std::to_string(id));
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

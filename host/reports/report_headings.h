@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // One line of a report heading: a label and its value, twice side by side.
 struct HeadingRow {
@@ -47,7 +47,7 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
 // table T_bt. Every operation opens the file and closes it again.
 class HeadingStore {
 public:
-    HeadingStore(std::filesystem::path stationFolder, const RecordMethod& method);
+    HeadingStore(std::filesystem::path stationFolder, const records::RecordMethod& method);
 
     // Opening the editor: the file (with table print_table_name) when missing, then T_bt and T when
     // missing.
@@ -73,4 +73,4 @@ private:
     std::string table_;
 };
 
-} // namespace vamo::records
+} // namespace vamo::reports

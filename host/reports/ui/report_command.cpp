@@ -12,7 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 int runReportCommand(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -41,7 +41,7 @@ int runReportCommand(int argc, char** argv) {
         ReportBuilder builder(platform::stationFolders());
         builder.setPrintAllFile(std::filesystem::path(scratch.path().toStdString()) / "print_all.mdb");
         const PreparedReport report =
-            builder.build(command.groupFile, recordMethod(methodIndex), command.curves);
+            builder.build(command.groupFile, records::recordMethod(methodIndex), command.curves);
         writeReportPdf(report.document, command.pdfFile);
     } catch (const std::exception& error) {
         std::cerr << "vamodesk: " << error.what() << "\n";
@@ -50,4 +50,4 @@ int runReportCommand(int argc, char** argv) {
     return 0;
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QToolBar>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 void showReportPreview(const ReportDocument& document, platform::Dialogs& dialogs, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
@@ -44,4 +44,4 @@ void showReportPreview(const ReportDocument& document, platform::Dialogs& dialog
     preview.exec();
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

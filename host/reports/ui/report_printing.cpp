@@ -8,7 +8,7 @@
 
 #include <QApplication>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs)
     : folders_(std::move(folders)),
@@ -23,7 +23,7 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, int methodInd
     }
     PreparedReport report;
     if (!platform::runShowingError(dialogs_, [&] {
-            report = ReportBuilder(folders_).build(groupFile, recordMethod(methodIndex), withCurves);
+            report = ReportBuilder(folders_).build(groupFile, records::recordMethod(methodIndex), withCurves);
         })) {
         return;
     }
@@ -35,7 +35,7 @@ void ReportPrinting::showReport(const ReportDocument& document) {
 }
 
 void ReportPrinting::editHeadings(int methodIndex) {
-    const RecordMethod& method = recordMethod(methodIndex);
+    const records::RecordMethod& method = records::recordMethod(methodIndex);
     HeadingStore store(folders_.station, method);
     if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
         return;
@@ -44,4 +44,4 @@ void ReportPrinting::editHeadings(int methodIndex) {
     editor.exec();
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
-using testing::groupKeys;
-using testing::specimensWithPeaks;
-using testing::writeGroupFile;
+using vamo::testing::groupKeys;
+using vamo::testing::specimensWithPeaks;
+using vamo::testing::writeGroupFile;
 
 struct ReportData : ::testing::Test {
     vamo::testing::TempStation station;
@@ -25,7 +25,7 @@ struct ReportData : ::testing::Test {
     void SetUp() override { station.copyBuiltReportTemplates(); }
 
     PreparedReport build(int method, bool curves, const std::filesystem::path& file) {
-        return ReportBuilder(station.folder()).build(file, recordMethod(method), curves);
+        return ReportBuilder(station.folder()).build(file, records::recordMethod(method), curves);
     }
     std::vector<std::string> printAllColumn(const std::string& column) {
         auto database = storage::Database::open((station / "print/print_all.mdb").string());
@@ -37,7 +37,7 @@ struct ReportData : ::testing::Test {
         return values;
     }
     // Heading tables as the heading editor leaves them.
-    void storeHeadings(const RecordMethod& method, const HeadingTitles& titles,
+    void storeHeadings(const records::RecordMethod& method, const HeadingTitles& titles,
                        const std::vector<HeadingRow>& rows) {
         HeadingStore store(station.folder(), method);
         store.prepare();
@@ -132,8 +132,9 @@ TEST_F(ReportData, WithoutCurvePrintingNoMetafileIsShown) {
 }
 
 TEST_F(ReportData, WallBricksUseTheirTemplateAndTheHeadingsOfPrintQq) {
-    storeHeadings(recordMethod(0), {"混凝土报告", "检测依据 A"}, {{0, "委托单位", "甲", "工程名称", "乙"}});
-    storeHeadings(recordMethod(10), {"砌墙砖抗压报告", "检测依据 GB/T2542-2012"},
+    storeHeadings(records::recordMethod(0), {"混凝土报告", "检测依据 A"},
+                  {{0, "委托单位", "甲", "工程名称", "乙"}});
+    storeHeadings(records::recordMethod(10), {"砌墙砖抗压报告", "检测依据 GB/T2542-2012"},
                   {{0, "委托单位", "砖厂", "样品编号", "Q-7"}, {0, "检测地点", "实验室", "", ""}});
     // The wall-brick template differs from the concrete one: its table has no grade column.
     const auto bricks = station / "output/QZKY-B7$28.mdb";
@@ -168,7 +169,7 @@ TEST_F(ReportData, AMissingHeadingDatabaseOrTablePrintsNoHeading) {
     EXPECT_TRUE(report.content.headingRows.empty());
     EXPECT_FALSE(std::filesystem::exists(station / "print/print_tab.mdb")) << "printing never creates it";
 
-    storeHeadings(recordMethod(1), {"抗折", "依据"}, {});
+    storeHeadings(records::recordMethod(1), {"抗折", "依据"}, {});
     report = build(0, false, group);
     EXPECT_EQ(report.content.texts.at("Text_bt"), "无表头") << "the file exists, print_ky_bt does not";
     EXPECT_EQ(report.content.texts.at("Text_jcyj"), "无");
@@ -189,7 +190,7 @@ TEST_F(ReportData, SteelBallsPrintDiameterToleranceAndTheValidForce) {
 }
 
 TEST_F(ReportData, QuotesAndMissingKeysAreStoredAsText) {
-    testing::KeyRows keys;
+    vamo::testing::KeyRows keys;
     for (auto& [name, value] : groupKeys("普通混凝土抗压", "it's 1")) {
         if (name == "试件规格") {
             value = "100'100'100";
@@ -276,4 +277,4 @@ TEST(ReportCommandLine, ReadsTheArgumentsAndRefusesWrongOnes) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

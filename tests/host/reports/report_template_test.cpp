@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 // A small template that carries every component the program looks for; line numbers matter below.
@@ -190,7 +190,7 @@ TEST(ReportTemplate, AMissingOrEmptyFileIsReportedByName) {
 TEST(ReportTemplate, EveryShippedTemplateParses) {
     const char* built = std::getenv("VAMO_STATION_DIR");
     ASSERT_NE(built, nullptr);
-    for (const auto& method : recordMethods()) {
+    for (const auto& method : records::recordMethods()) {
         const auto path = std::filesystem::path(built) / std::string(method.reportTemplate);
         EXPECT_NO_THROW({
             const ReportTemplate t = loadReportTemplate(path, method.reportTemplate);
@@ -200,9 +200,9 @@ TEST(ReportTemplate, EveryShippedTemplateParses) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 // A statement as text, for comparing: keyword|words|key=value or key! (a switch).
@@ -263,4 +263,4 @@ TEST(TemplateStatement, ATextIsSplitIntoNumberedLines) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

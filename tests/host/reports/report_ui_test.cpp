@@ -25,13 +25,13 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
-using testing::groupKeys;
-using testing::specimensWithPeaks;
-using testing::writeGroupFile;
+using vamo::testing::groupKeys;
 using vamo::testing::pdfText;
+using vamo::testing::specimensWithPeaks;
+using vamo::testing::writeGroupFile;
 
 bool contains(const std::string& text, const std::string& part) {
     return vamo::testing::printedIn(text, part);
@@ -44,13 +44,13 @@ struct Reports : ::testing::Test {
     void SetUp() override { station.copyBuiltReportTemplates(); }
 
     std::filesystem::path groupOf(int methodIndex, const std::string& number, int specimens) {
-        const RecordMethod& method = recordMethod(methodIndex);
+        const records::RecordMethod& method = records::recordMethod(methodIndex);
         const auto file = station / ("output/" + std::string(method.recordPrefix) + number + ".mdb");
         writeGroupFile(file, groupKeys(std::string(method.name), number), specimensWithPeaks(specimens));
         return file;
     }
     void headings(int methodIndex, const HeadingTitles& titles, const std::vector<HeadingRow>& rows = {}) {
-        HeadingStore store(station.folder(), recordMethod(methodIndex));
+        HeadingStore store(station.folder(), records::recordMethod(methodIndex));
         store.prepare();
         store.confirm(titles);
         for (const auto& row : rows) {
@@ -60,15 +60,15 @@ struct Reports : ::testing::Test {
     std::string pdfOf(int methodIndex, const std::filesystem::path& group, bool curves) {
         const auto pdf = station / "report.pdf";
         const PreparedReport report =
-            ReportBuilder(station.folder()).build(group, recordMethod(methodIndex), curves);
+            ReportBuilder(station.folder()).build(group, records::recordMethod(methodIndex), curves);
         writeReportPdf(report.document, pdf);
         return pdfText(pdf);
     }
 };
 
 TEST_F(Reports, EveryTemplateRendersAGroupOfItsMethodToPdf) {
-    for (int index = 0; index < recordMethodCount; ++index) {
-        const RecordMethod& method = recordMethod(index);
+    for (int index = 0; index < records::recordMethodCount; ++index) {
+        const records::RecordMethod& method = records::recordMethod(index);
         const std::string title =
             method.defaultTitle.empty() ? "钢珠抗压报告" : std::string(method.defaultTitle);
         headings(index, {title, "检测依据 " + std::to_string(index)},
@@ -90,7 +90,8 @@ TEST_F(Reports, EveryTemplateRendersAGroupOfItsMethodToPdf) {
 TEST_F(Reports, FifteenSpecimensAreAllPrinted) {
     const auto group = groupOf(0, "G15", 15);
     const auto pdf = station / "fifteen.pdf";
-    writeReportPdf(ReportBuilder(station.folder()).build(group, recordMethod(0), true).document, pdf);
+    writeReportPdf(ReportBuilder(station.folder()).build(group, records::recordMethod(0), true).document,
+                   pdf);
     const std::string text = pdfText(pdf);
     for (int i = 0; i < 15; ++i) {
         EXPECT_TRUE(contains(text, std::to_string(300 + 10 * i) + ".00")) << "row " << i + 1;
@@ -110,7 +111,7 @@ TEST_F(Reports, TextsWithCharactersTheFontLacksStillPrintTheRest) {
 
 TEST_F(Reports, AnUnwritablePdfFileIsReportedAndLeavesNothing) {
     const PreparedReport report =
-        ReportBuilder(station.folder()).build(groupOf(0, "G1", 1), recordMethod(0), false);
+        ReportBuilder(station.folder()).build(groupOf(0, "G1", 1), records::recordMethod(0), false);
     EXPECT_THROW(writeReportPdf(report.document, station / "no/such/folder/report.pdf"), std::runtime_error);
     std::filesystem::create_directory(station / "taken.pdf");
     EXPECT_THROW(writeReportPdf(report.document, station / "taken.pdf"), std::runtime_error);
@@ -174,7 +175,7 @@ struct HeadingEditor : Reports {
         return database.tableNames();
     }
     HeadingTitles storedTitles(int method) {
-        HeadingStore store(station.folder(), recordMethod(method));
+        HeadingStore store(station.folder(), records::recordMethod(method));
         return store.titles();
     }
     static void type(QTableWidget* grid, int row, int column, const QString& text) {
@@ -207,7 +208,7 @@ TEST_F(HeadingEditor, AFirstOpeningCreatesEmptyTablesAndShowsEmptyEdits) {
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(tables(), (std::vector<std::string>{"print_table_name", "print_qq_bt", "print_qq"}));
     EXPECT_EQ(storedTitles(10), HeadingTitles{});
-    EXPECT_TRUE(HeadingStore(station.folder(), recordMethod(10)).rows().empty());
+    EXPECT_TRUE(HeadingStore(station.folder(), records::recordMethod(10)).rows().empty());
 
     printing.editHeadings(0);
     EXPECT_EQ(seen, 2);
@@ -216,10 +217,10 @@ TEST_F(HeadingEditor, AFirstOpeningCreatesEmptyTablesAndShowsEmptyEdits) {
 }
 
 TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
-    HeadingStore store(station.folder(), recordMethod(0));
+    HeadingStore store(station.folder(), records::recordMethod(0));
     store.prepare();
     {
-        Tbt_set editor(store, recordMethod(0), dialogs);
+        Tbt_set editor(store, records::recordMethod(0), dialogs);
         editor.addRow();
         editor.addRow();
         QTableWidget* grid = editor.grid();
@@ -239,7 +240,7 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
     EXPECT_EQ(store.rows().at(1).name1, "工程名称");
     EXPECT_EQ(store.titles(), HeadingTitles{});
     {
-        Tbt_set editor(store, recordMethod(0), dialogs);
+        Tbt_set editor(store, records::recordMethod(0), dialogs);
         EXPECT_EQ(editor.grid()->rowCount(), 2);
         editor.grid()->setCurrentCell(0, 1);
         editor.removeRow();
@@ -253,7 +254,7 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
     ASSERT_EQ(store.rows().size(), 1u);
     EXPECT_EQ(store.rows().at(0).name1, "工程名称");
     {
-        Tbt_set editor(store, recordMethod(0), dialogs);
+        Tbt_set editor(store, records::recordMethod(0), dialogs);
         EXPECT_EQ(editor.titleEdit()->text(), "It's 报表");
         editor.titleEdit()->setText("second");
         editor.confirm();
@@ -264,9 +265,9 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
 }
 
 TEST_F(HeadingEditor, SteelBallsHaveNoDefaultHeading) {
-    HeadingStore store(station.folder(), recordMethod(16));
+    HeadingStore store(station.folder(), records::recordMethod(16));
     store.prepare();
-    Tbt_set editor(store, recordMethod(16), dialogs);
+    Tbt_set editor(store, records::recordMethod(16), dialogs);
     editor.titleEdit()->setText("mine");
     editor.fillDefaults();
     EXPECT_EQ(editor.titleEdit()->text(), "mine");
@@ -373,4 +374,4 @@ TEST_F(ReportCommandRun, FailuresExitWithAMessage) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

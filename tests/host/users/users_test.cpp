@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::users {
 namespace {
 
 using platform::DialogAnswer;
@@ -154,4 +154,4 @@ TEST(UserRoles, OnlyTheExactTextAdminIsAnAdministrator) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::users
