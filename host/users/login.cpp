@@ -2,8 +2,9 @@
 
 #include "host/controller/serial_settings.h"
 #include "host/settings/single_settings.h"
+#include "platform/dialogs.h"
 
-namespace vamo::records {
+namespace vamo::users {
 
 std::vector<std::string> Login::userNames() const {
     std::vector<std::string> names;
@@ -34,14 +35,10 @@ bool Login::submit(std::string_view userText, std::string_view password, std::st
     }
     state.userName = user->name;
     state.role = user->role;
-    try {
+    return platform::runShowingError(dialogs_, [&] {
         const int port = controller::portNumberFromText(portText);
         settings::writeSerialPort(settingsFile_, port - 1);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-        return false;
-    }
-    return true;
+    });
 }
 
 bool UserAdministration::addUser() {
@@ -92,4 +89,4 @@ bool UserAdministration::changePassword(std::string_view nameInEdit, const UserR
     return false;
 }
 
-} // namespace vamo::records
+} // namespace vamo::users
