@@ -4,6 +4,7 @@
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_preview.h"
 #include "host/reports/ui/tbt_set.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 
@@ -21,10 +22,9 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, int methodInd
         return;
     }
     PreparedReport report;
-    try {
-        report = ReportBuilder(folders_).build(groupFile, records::recordMethod(methodIndex), withCurves);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
+    if (!platform::runShowingError(dialogs_, [&] {
+            report = ReportBuilder(folders_).build(groupFile, records::recordMethod(methodIndex), withCurves);
+        })) {
         return;
     }
     showReport(report.document);
@@ -37,10 +37,7 @@ void ReportPrinting::showReport(const ReportDocument& document) {
 void ReportPrinting::editHeadings(int methodIndex) {
     const records::RecordMethod& method = records::recordMethod(methodIndex);
     HeadingStore store(folders_.station, method);
-    try {
-        store.prepare();
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
+    if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
         return;
     }
     Tbt_set editor(store, method, dialogs_, QApplication::activeWindow());
