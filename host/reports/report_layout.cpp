@@ -10,7 +10,7 @@ namespace vamo::reports {
 
 namespace {
 
-constexpr double tolerance = 0.001;
+constexpr double layoutTolerance = 0.001;
 constexpr double millimetresPerPoint = 25.4 / 72.0;
 constexpr std::uint32_t gridGrey = 0xC8C8C8;
 constexpr std::uint32_t curveRed = 0xC00000;
@@ -118,7 +118,7 @@ private:
         y_ = top_;
     }
     void makeRoom(double height) {
-        if (y_ + height > bottom_ + tolerance && y_ > top_ + tolerance) {
+        if (y_ + height > bottom_ + layoutTolerance && y_ > top_ + layoutTolerance) {
             newPage();
         }
     }
@@ -237,7 +237,7 @@ private:
         makeRoom(band.headerHeight + (rows.empty() ? 0 : band.rowHeight));
         header(band);
         for (const auto& values : rows) {
-            if (y_ + band.rowHeight > bottom_ + tolerance) {
+            if (y_ + band.rowHeight > bottom_ + layoutTolerance) {
                 newPage();
                 header(band);
             }

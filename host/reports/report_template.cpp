@@ -12,7 +12,7 @@ namespace vamo::reports {
 
 namespace {
 
-constexpr double tolerance = 0.001; // mm: rounding of values written with decimals
+constexpr double templateTolerance = 0.001; // mm: rounding of values written with decimals
 
 using Setting = TemplateSetting;
 using Statement = TemplateStatement;
@@ -330,7 +330,7 @@ private:
         column.x = settings.required("x");
         column.w = settings.required("w");
         column.align = align(settings, s, TextAlign::Center);
-        if (column.x + column.w > result_.page.contentWidth() + tolerance) {
+        if (column.x + column.w > result_.page.contentWidth() + templateTolerance) {
             fail(s.line, "the column reaches past the right margin (" + number(column.x + column.w) + " > "
                              + number(result_.page.contentWidth()) + " mm)");
         }
@@ -418,11 +418,11 @@ private:
     }
 
     void inside(const Statement& s, const TemplateBand& band, double right, double bottom) const {
-        if (right > result_.page.contentWidth() + tolerance) {
+        if (right > result_.page.contentWidth() + templateTolerance) {
             fail(s.line, s.keyword + " reaches past the right margin (" + number(right) + " > "
                              + number(result_.page.contentWidth()) + " mm)");
         }
-        if (bottom > band.height + tolerance) {
+        if (bottom > band.height + templateTolerance) {
             fail(s.line, s.keyword + " reaches below its band " + band.id + " (" + number(bottom) + " > "
                              + number(band.height) + " mm)");
         }
@@ -485,7 +485,7 @@ private:
         for (const auto& band : result_.bands) {
             const double needed =
                 band.kind == BandKind::Data ? band.headerHeight + band.rowHeight : band.height;
-            if (band.kind != BandKind::Footer && needed > room + tolerance) {
+            if (band.kind != BandKind::Footer && needed > room + templateTolerance) {
                 fail(band.line,
                      "the band " + band.id + " is taller than the room on a page (" + number(room) + " mm)");
             }

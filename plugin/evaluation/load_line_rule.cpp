@@ -11,7 +11,7 @@ namespace vamo::rules {
 
 namespace {
 
-constexpr int kGroupSize = 3;
+constexpr int kLoadLineGroupSize = 3;
 
 // A peak text with a leading "*" belongs to a specimen that broke outside the load lines.
 bool brokeOutside(const GroupInput& group, int specimen) {
@@ -72,7 +72,7 @@ GroupOutcome evaluateAllInside(const GroupInput& group) {
 
 GroupOutcome evaluateLoadLine(const GroupInput& group, StrengthSource plainMeanStrength) {
     detail::checkGroupInput(group);
-    if (group.count != kGroupSize) {
+    if (group.count != kLoadLineGroupSize) {
         return detail::plainMean(group, plainMeanStrength, detail::Rounding::None);
     }
     const bool outside1 = brokeOutside(group, 1);

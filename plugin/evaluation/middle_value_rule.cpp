@@ -10,7 +10,7 @@ namespace vamo::rules {
 
 namespace {
 
-constexpr int kGroupSize = 3;
+constexpr int kMiddleValueGroupSize = 3;
 
 bool between(float outer1, float middle, float outer2) {
     return (outer1 >= middle && middle >= outer2) || (outer1 <= middle && middle <= outer2);
@@ -38,7 +38,7 @@ MiddleValueSelection selectMiddleValue(const GroupInput& group) {
     const float limit = 0.15f * middleForce;
 
     MiddleValueSelection selection;
-    for (int specimen = 1; specimen <= kGroupSize; ++specimen) {
+    for (int specimen = 1; specimen <= kMiddleValueGroupSize; ++specimen) {
         if (deviation(force[specimen - 1], middleForce) > limit) {
             selection.marked.push_back(specimen);
         }
@@ -68,7 +68,7 @@ MiddleValueSelection selectMiddleValue(const GroupInput& group) {
 
 GroupOutcome evaluateMiddleValueRounded(const GroupInput& group, StrengthSource plainMeanStrength) {
     detail::checkGroupInput(group);
-    if (group.count != kGroupSize) {
+    if (group.count != kMiddleValueGroupSize) {
         return detail::plainMean(group, plainMeanStrength, detail::Rounding::HalfUp);
     }
     detail::MiddleValueSelection selection = detail::selectMiddleValue(group);

@@ -12,7 +12,7 @@ namespace vamo::rules {
 
 namespace {
 
-constexpr int kGroupSize = 3;
+constexpr int kModulusGroupSize = 3;
 
 // The valid modulus follows the first value: "无效" with it, else the modulus with the strength decimals.
 GroupOutcome withModulus(std::string firstValue, float modulus, int strengthDecimals,
@@ -42,14 +42,14 @@ GroupOutcome evaluateModulus(const GroupInput& group) {
     if (group.count == 0) {
         return detail::invalidOutcome();
     }
-    if (group.count != kGroupSize) {
+    if (group.count != kModulusGroupSize) {
         return modulusPlainMean(group);
     }
     const float reference = 3.0f * group.highFixedLoad;
     const float limit = 0.2f * reference;
     std::vector<int> marked;
     float modulusSum = 0.0f;
-    for (int specimen = 1; specimen <= kGroupSize; ++specimen) {
+    for (int specimen = 1; specimen <= kModulusGroupSize; ++specimen) {
         if (deviation(group.force[specimen - 1], reference) > limit) {
             marked.push_back(specimen);
         } else {

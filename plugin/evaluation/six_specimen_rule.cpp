@@ -10,7 +10,7 @@ namespace vamo::rules {
 
 namespace {
 
-constexpr int kGroupSize = 6;
+constexpr int kSixSpecimenGroupSize = 6;
 
 // Means over the specimens of one pass, in specimen order, and the specimen that deviates most
 // beyond 10 % of the mean force (the lower number on a tie; 0 when none does).
@@ -52,7 +52,7 @@ GroupOutcome passOutcome(const GroupInput& group, const Pass& pass, std::vector<
 
 GroupOutcome evaluateSixSpecimen(const GroupInput& group, StrengthSource plainMeanStrength) {
     detail::checkGroupInput(group);
-    if (group.count != kGroupSize) {
+    if (group.count != kSixSpecimenGroupSize) {
         return detail::plainMean(group, plainMeanStrength, detail::Rounding::None);
     }
     std::vector<int> specimens{1, 2, 3, 4, 5, 6};
