@@ -10,6 +10,7 @@
 #include "host/controller/live_measurement.h"
 #include "host/controller/receive_buffer.h"
 #include "host/controller/serial_port.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/login.h"
 #include "host/settings/single_settings.h"
 #include "platform/dialogs.h"
@@ -62,8 +63,8 @@ public:
     bool startUp();
     // The one shutdown sequence of every way out.
     void shutdown();
-    // The test-method menu's choice of entry `index`.
-    void chooseMethod(int index);
+    // The test-method menu's choice of `method`.
+    void chooseMethod(vamo::methods::MethodId method);
 
     vamo::controller::LiveMeasurement& live() { return live_; }
     vamo::host::RunControl& run() { return *runControl_; }
@@ -126,6 +127,7 @@ private:
     void applyRights();
     void redrawWindow();
     void bindTickedMethods();
+    QAction* methodAction(vamo::methods::MethodId method) const;
     // Frees the plug-in's panel and anything else it left in Panel1 before its library is unloaded.
     void freePanelArea();
     void endProgram();
@@ -193,7 +195,12 @@ private:
     std::array<QLabel*, 5> statusPanels_{};
     QLabel* noticeLabel_ = nullptr;
     QMenu* methodMenu_ = nullptr;
-    std::vector<QAction*> methodActions_;
+    // The 试验选择 menu's actions, in menu order.
+    struct MethodAction {
+        vamo::methods::MethodId method;
+        QAction* action;
+    };
+    std::vector<MethodAction> methodActions_;
     QMenu* systemMenu_ = nullptr;
     QAction* advancedAction_ = nullptr;
     QAction* userAction_ = nullptr;

@@ -1,7 +1,7 @@
 #include "tools/labsync/station_mirror.h"
 
+#include "host/methods/method_catalogue.h"
 #include "host/records/browser/record_query.h"
-#include "host/records/record_methods.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
 #include "storage/query.h"
@@ -95,7 +95,7 @@ bool StationMirror::isGroupFileName(const std::string& name) const {
     if (name == summaryFileName) {
         return false;
     }
-    for (const auto& method : records::recordMethods()) {
+    for (const methods::TestMethod& method : methods::menuMethods()) {
         if (records::matchesGroupFileName(name, method.recordPrefix)) {
             return true;
         }

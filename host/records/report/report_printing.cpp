@@ -1,6 +1,6 @@
 #include "host/records/report/report_printing.h"
 
-#include "host/records/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/report/report_preview.h"
 #include "host/records/report/tbt_set.h"
 #include "host/records/report_builder.h"
@@ -14,7 +14,8 @@ ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialo
       dialogs_(dialogs) {
 }
 
-void ReportPrinting::print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) {
+void ReportPrinting::print(const std::filesystem::path& groupFile, methods::MethodId method,
+                           bool withCurves) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(groupFile, ignored)) {
         dialogs_.message("选择试验纪录", "没选择数据记录");
@@ -22,7 +23,7 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, int methodInd
     }
     PreparedReport report;
     try {
-        report = ReportBuilder(folders_).build(groupFile, recordMethod(methodIndex), withCurves);
+        report = ReportBuilder(folders_).build(groupFile, methods::testMethod(method), withCurves);
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
         return;
@@ -34,16 +35,16 @@ void ReportPrinting::showReport(const ReportDocument& document) {
     showReportPreview(document, dialogs_, QApplication::activeWindow());
 }
 
-void ReportPrinting::editHeadings(int methodIndex) {
-    const RecordMethod& method = recordMethod(methodIndex);
-    HeadingStore store(folders_.station, method);
+void ReportPrinting::editHeadings(methods::MethodId method) {
+    const methods::TestMethod& chosen = methods::testMethod(method);
+    HeadingStore store(folders_.station, chosen);
     try {
         store.prepare();
     } catch (const std::exception& error) {
         dialogs_.error(error.what());
         return;
     }
-    Tbt_set editor(store, method, dialogs_, QApplication::activeWindow());
+    Tbt_set editor(store, chosen, dialogs_, QApplication::activeWindow());
     editor.exec();
 }
 
