@@ -3,7 +3,7 @@
 // once, an idle pass over one unchanged station, and the browser's query by date over 200 000 groups.
 // Prints figures; asserts nothing. Usage: lab_records_benchmark [work folder] (a temporary one by default).
 
-#include "host/records/browser/record_index.h"
+#include "host/records/record_index.h"
 #include "tools/labsync/lab_query.h"
 #include "tools/labsync/lab_schema.h"
 #include "tools/labsync/station_identity.h"

@@ -7,8 +7,8 @@
 //   - the browser's query code (RecordBrowser, not the window) for 普通混凝土抗压 by date over every year,
 //     first without a record index and then again with the index the first query wrote.
 // Usage: record_browser_benchmark [GROUPS]   (default 10000; the folder is made and removed)
-#include "host/records/browser/record_browser.h"
-#include "host/records/browser/record_index.h"
+#include "host/records/record_browser.h"
+#include "host/records/record_index.h"
 
 #include <sqlite3.h>
 

@@ -4,11 +4,11 @@
 #include "host/app/core/settings_forms.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/station_configuration_dialog.h"
-#include "host/records/report/report_printing.h"
-#include "host/records/ui/login_dialog.h"
 #include "host/records/ui/tprint_all_form.h"
-#include "host/records/ui/user_dialog.h"
+#include "host/reports/ui/report_printing.h"
 #include "host/settings/sys_set_names.h"
+#include "host/users/ui/login_dialog.h"
+#include "host/users/ui/user_dialog.h"
 
 namespace vamo::host {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/records/login.h"
-#include "host/records/report_actions.h"
-#include "host/records/user_store.h"
+#include "host/reports/report_actions.h"
+#include "host/users/login.h"
+#include "host/users/user_store.h"
 #include "platform/dialogs.h"
 #include "platform/station_folder.h"
 

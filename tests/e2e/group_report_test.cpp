@@ -1,7 +1,7 @@
 // A concrete group recorded by the real station code, the real plug-in and loadsim, then printed with its
 // curves by `vamodesk --report ... --curves` as a lab's script would, and read back from the PDF.
 #include "host/methods/method_catalogue.h"
-#include "host/records/report_headings.h"
+#include "host/reports/report_headings.h"
 #include "tests/e2e/station_run.h"
 #include "tests/support/pdf_text.h"
 

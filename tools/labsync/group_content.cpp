@@ -1,6 +1,6 @@
 #include "tools/labsync/group_content.h"
 
-#include "host/records/browser/group_tables.h"
+#include "host/records/group_tables.h"
 #include "storage/database.h"
 #include "storage/query.h"
 

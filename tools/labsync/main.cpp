@@ -1,5 +1,5 @@
 // labsync: mirrors one station's records into the lab's PostgreSQL database, once or on and on.
-#include "host/records/browser/record_index.h"
+#include "host/records/record_index.h"
 #include "platform/ini_file.h"
 #include "tools/labsync/lab_schema.h"
 #include "tools/labsync/options.h"

@@ -1,7 +1,7 @@
 #include "tools/labsync/station_mirror.h"
 
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/record_query.h"
+#include "host/records/record_query.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
 #include "storage/query.h"

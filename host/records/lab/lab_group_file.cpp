@@ -1,7 +1,7 @@
 #include "host/records/lab/lab_group_file.h"
 
-#include "host/records/empty_database.h"
 #include "storage/database.h"
+#include "storage/empty_database.h"
 #include "storage/transaction.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ void writeLabGroupFile(const lab::GroupContent& content, const std::filesystem::
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     std::filesystem::remove(path.string() + "-journal", ignored);
-    createFromEmptyTemplate(path, stationFolder);
+    storage::createFromEmptyTemplate(path, stationFolder);
     auto database = storage::Database::open(path.string());
     database.markAsScratch();
     storage::Transaction transaction(database);

@@ -1,9 +1,9 @@
 #include "host/records/lab/lab_record_source.h"
 
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/browser_columns.h"
-#include "host/records/browser/record_browser.h"
+#include "host/records/browser_columns.h"
 #include "host/records/lab/lab_group_file.h"
+#include "host/records/record_browser.h"
 #include "platform/ini_file.h"
 #include "platform/log.h"
 #include "tools/labsync/options.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/records/browser/record_source.h"
+#include "host/records/record_source.h"
 #include "tools/labsync/lab_query.h"
 #include "tools/labsync/pg.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/records/browser/record_browser.h"
+#include "host/records/record_browser.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>

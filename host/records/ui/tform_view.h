@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/records/browser/group_view.h"
+#include "host/records/group_view.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "host/records/ui/tprint_all_form.h"
 
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/browser_texts.h"
-#include "host/records/browser/group_view.h"
-#include "host/records/browser/xlsx_export.h"
+#include "host/records/browser_texts.h"
+#include "host/records/group_view.h"
 #include "host/records/ui/record_list_model.h"
 #include "host/records/ui/tform_view.h"
+#include "host/records/xlsx_export.h"
 #include "platform/ui/qt_text.h"
 
 #include <QApplication>

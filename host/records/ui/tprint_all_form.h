@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/records/browser/record_browser.h"
 #include "host/records/lab/lab_record_source.h"
-#include "host/records/report_actions.h"
+#include "host/records/record_browser.h"
+#include "host/reports/report_actions.h"
 #include "platform/dialogs.h"
 
 #include <QDialog>

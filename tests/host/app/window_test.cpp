@@ -3,7 +3,7 @@
 #include "host/app/core/window_layout.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/shutdown_signals.h"
-#include "host/records/ui/login_dialog.h"
+#include "host/users/ui/login_dialog.h"
 #include "platform/ini_file.h"
 #include "storage/query.h"
 #include "window_fixture.h"

@@ -1,12 +1,12 @@
 // The record browser without its window: the query over the output folder, the filters, the list order,
 // the record index, the deletes and the view of one group.
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/browser_columns.h"
-#include "host/records/browser/group_filter.h"
-#include "host/records/browser/group_view.h"
-#include "host/records/browser/record_browser.h"
-#include "host/records/browser/record_index.h"
-#include "host/records/browser/xlsx_export.h"
+#include "host/records/browser_columns.h"
+#include "host/records/group_filter.h"
+#include "host/records/group_view.h"
+#include "host/records/record_browser.h"
+#include "host/records/record_index.h"
+#include "host/records/xlsx_export.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
 #include "tests/host/records/group_files.h"

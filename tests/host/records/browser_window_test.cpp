@@ -1,6 +1,6 @@
 // The window 打 印 on the offscreen platform: its controls, the query as the user runs it (stop, a new
 // query while one runs, a damaged file), 查看, the deletes, the report buttons and the Excel export.
-#include "host/records/browser/record_index.h"
+#include "host/records/record_index.h"
 #include "host/records/ui/tform_view.h"
 #include "host/records/ui/tprint_all_form.h"
 #include "tests/host/records/group_files.h"

@@ -1,9 +1,9 @@
 // The record index and the Excel export on a full disk: the failure is told with the name of the file,
 // nothing half-written stays, what was there stays as it was, and once there is room the same query or
 // export writes its file, without anything being restarted.
-#include "host/records/browser/record_browser.h"
-#include "host/records/browser/record_index.h"
-#include "host/records/browser/xlsx_export.h"
+#include "host/records/record_browser.h"
+#include "host/records/record_index.h"
+#include "host/records/xlsx_export.h"
 #include "platform/file_io.h"
 #include "platform/platform_error.h"
 #include "tests/host/records/group_files.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/group_filter.h"
+#include "host/records/group_filter.h"
 #include "storage/database.h"
 #include "storage/quoting.h"
 #include "storage/transaction.h"

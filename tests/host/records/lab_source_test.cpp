@@ -3,11 +3,11 @@
 // reported from the lab's records as from the station's own file, and the export of lab rows.
 
 #include "host/methods/method_catalogue.h"
-#include "host/records/browser/group_view.h"
-#include "host/records/browser/record_browser.h"
-#include "host/records/browser/xlsx_export.h"
+#include "host/records/group_view.h"
 #include "host/records/lab/lab_record_source.h"
-#include "host/records/report_data.h"
+#include "host/records/record_browser.h"
+#include "host/records/xlsx_export.h"
+#include "host/reports/report_data.h"
 #include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
 #include "tests/tools/labsync/lab_test_station.h"

@@ -2,7 +2,7 @@
 
 // A station folder with group files, and the lab database it is mirrored into, for the labsync tests.
 
-#include "tests/host/records/group_file_fixture.h"
+#include "tests/support/group_file_fixture.h"
 #include "tests/support/lab_server.h"
 #include "tests/support/temp_station.h"
 #include "tools/labsync/lab_schema.h"

@@ -1,0 +1,13 @@
+#include "host/records/browser_texts.h"
+
+namespace vamo::records {
+
+std::string unreadableFilesText(const std::string& firstName, std::size_t count) {
+    std::string text = "无法读取记录文件 " + firstName;
+    if (count > 1) {
+        text += " 等" + std::to_string(count) + "个文件";
+    }
+    return text;
+}
+
+} // namespace vamo::records

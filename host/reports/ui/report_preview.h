@@ -1,0 +1,14 @@
+#pragma once
+
+#include "host/reports/report_layout.h"
+#include "platform/dialogs.h"
+
+class QWidget;
+
+namespace vamo::records {
+
+// The report in Qt's print preview, opened maximized and modal; the user prints from it (the print
+// dialog offers the printers) or saves the report as a PDF file (保存为PDF on the preview's tool bar).
+void showReportPreview(const ReportDocument& document, platform::Dialogs& dialogs, QWidget* parent);
+
+} // namespace vamo::records

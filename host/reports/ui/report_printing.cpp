@@ -1,0 +1,51 @@
+#include "host/reports/ui/report_printing.h"
+
+#include "host/methods/method_catalogue.h"
+#include "host/reports/report_builder.h"
+#include "host/reports/ui/report_preview.h"
+#include "host/reports/ui/tbt_set.h"
+
+#include <QApplication>
+
+namespace vamo::records {
+
+ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs)
+    : folders_(std::move(folders)),
+      dialogs_(dialogs) {
+}
+
+void ReportPrinting::print(const std::filesystem::path& groupFile, methods::MethodId method,
+                           bool withCurves) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(groupFile, ignored)) {
+        dialogs_.message("选择试验纪录", "没选择数据记录");
+        return;
+    }
+    PreparedReport report;
+    try {
+        report = ReportBuilder(folders_).build(groupFile, methods::testMethod(method), withCurves);
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+        return;
+    }
+    showReport(report.document);
+}
+
+void ReportPrinting::showReport(const ReportDocument& document) {
+    showReportPreview(document, dialogs_, QApplication::activeWindow());
+}
+
+void ReportPrinting::editHeadings(methods::MethodId method) {
+    const methods::TestMethod& chosen = methods::testMethod(method);
+    HeadingStore store(folders_.station, chosen);
+    try {
+        store.prepare();
+    } catch (const std::exception& error) {
+        dialogs_.error(error.what());
+        return;
+    }
+    Tbt_set editor(store, chosen, dialogs_, QApplication::activeWindow());
+    editor.exec();
+}
+
+} // namespace vamo::records

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "host/reports/report_actions.h"
+#include "host/reports/report_layout.h"
+#include "platform/dialogs.h"
+#include "platform/station_folder.h"
+
+#include <filesystem>
+
+namespace vamo::records {
+
+// The report printing behind the record browser's 打  印, 曲线打印 and 表头设置.
+class ReportPrinting : public ReportActions {
+public:
+    ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs);
+
+    // A group file that is gone shows "选择试验纪录" / "没选择数据记录"; a template, group file or heading
+    // database that cannot be read shows its error. Nothing else is changed then.
+    void print(const std::filesystem::path& groupFile, methods::MethodId method, bool withCurves) override;
+    void editHeadings(methods::MethodId method) override;
+
+protected:
+    // Shows the filled report; the print preview unless a test looks at the report instead.
+    virtual void showReport(const ReportDocument& document);
+
+private:
+    platform::StationFolders folders_;
+    platform::Dialogs& dialogs_;
+};
+
+} // namespace vamo::records
