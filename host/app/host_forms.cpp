@@ -17,13 +17,13 @@ QtHostForms::QtHostForms(platform::StationFolders folders, platform::Dialogs& di
       settingsFile_(settings::sysSetPath(folders_.station)),
       dialogs_(dialogs),
       users_(folders_.station / "db" / "sys_set.mdb"),
-      reports_(std::make_unique<records::ReportPrinting>(folders_, dialogs_)),
+      reports_(std::make_unique<reports::ReportPrinting>(folders_, dialogs_)),
       owner_(owner) {
 }
 
-bool QtHostForms::login(records::LoginState& state) {
+bool QtHostForms::login(users::LoginState& state) {
     users_.ensureExists();
-    records::Login login(users_, settingsFile_, dialogs_);
+    users::Login login(users_, settingsFile_, dialogs_);
     Tpassword dialog(login, state, owner_);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -19,7 +19,7 @@ class HostForms {
 public:
     virtual ~HostForms() = default;
     // 登录: false when it was cancelled (the program then ends).
-    virtual bool login(records::LoginState& state) = 0;
+    virtual bool login(users::LoginState& state) = 0;
     // 串口设置: true when confirmed (the settings were written).
     virtual bool serialSettings() = 0;
     // 参数设置: true when confirmed.
@@ -45,7 +45,7 @@ public:
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    bool login(records::LoginState& state) override;
+    bool login(users::LoginState& state) override;
     bool serialSettings() override;
     bool parameterSettings() override;
     void systemParameters() override;
@@ -57,8 +57,8 @@ private:
     platform::StationFolders folders_;
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
-    records::UserStore users_;
-    std::unique_ptr<records::ReportActions> reports_;
+    users::UserStore users_;
+    std::unique_ptr<reports::ReportActions> reports_;
     QWidget* owner_;
 };
 

@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     argv = arguments.data();
 
     // A report needs nothing of the running station: no lock, no login, no serial port, no display.
-    if (vamo::records::isReportCommand(argc, argv)) {
-        return vamo::records::runReportCommand(argc, argv);
+    if (vamo::reports::isReportCommand(argc, argv)) {
+        return vamo::reports::runReportCommand(argc, argv);
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

@@ -417,7 +417,7 @@ void Tvamo_main::onLogout() {
 }
 
 void Tvamo_main::applyRights() {
-    const bool admin = records::isAdminRole(login_.role);
+    const bool admin = users::isAdminRole(login_.role);
     imageButtons_[0]->setVisible(admin);
     imageButtons_[1]->setVisible(admin);
     for (QAction* action : toolBar_->actions()) {

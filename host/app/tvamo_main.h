@@ -70,7 +70,7 @@ public:
     vamo::host::RunControl& run() { return *runControl_; }
     vamo::host::PluginBinding& binding() { return binding_; }
     vamo::host::LoadChart& chart() { return *chart_; }
-    const vamo::records::LoginState& loginState() const { return login_; }
+    const vamo::users::LoginState& loginState() const { return login_; }
     QWidget* panelArea() const { return panel1_; }
     QMenu* methodMenu() const { return methodMenu_; }
     // Bytes as the serial port delivers them (the port's callback calls this).
@@ -169,7 +169,7 @@ private:
     QTimer timer1_;
     QTimer timer2_;
     std::vector<std::unique_ptr<vamo::platform::SharedMemoryRegion>> regions_;
-    vamo::records::LoginState login_;
+    vamo::users::LoginState login_;
     std::fenv_t startFloatingPoint_{};
     bool ended_ = false;
 

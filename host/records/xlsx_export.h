@@ -33,7 +33,7 @@ struct ExportOutcome {
 
 // The specimens an export writes per group: 1 to 15, as on the report; result tables of higher numbers
 // are left out.
-inline constexpr int exportedSpecimens = maxReportSpecimens;
+inline constexpr int exportedSpecimens = reports::maxReportSpecimens;
 
 // Writes the listed groups to the Excel workbook `file` (.xlsx), one sheet named `sheetName`: a header
 // row, then one row per group in the grid's order with the seven visible columns, followed by 峰值 and

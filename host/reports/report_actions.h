@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // What the record browser asks of the report printing: the browser finds the group file of the selected
 // row (and reports a missing one itself); the printing renders the report and edits the headings.
@@ -18,4 +18,4 @@ public:
     virtual void editHeadings(methods::MethodId method) = 0;
 };
 
-} // namespace vamo::records
+} // namespace vamo::reports

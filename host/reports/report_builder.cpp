@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 ReportBuilder::ReportBuilder(platform::StationFolders folders)
     : folders_(std::move(folders)),
@@ -98,4 +98,4 @@ const methods::TestMethod& reportMethod(const ReportCommand& command) {
                                 + " (methods: " + known + ")");
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

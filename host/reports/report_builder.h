@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 struct PreparedReport {
     ReportContent content;
@@ -59,4 +59,4 @@ ReportCommand parseReportCommand(const std::vector<std::string>& arguments);
 // Throws std::invalid_argument naming the known methods for a name that is none of them.
 const methods::TestMethod& reportMethod(const ReportCommand& command);
 
-} // namespace vamo::records
+} // namespace vamo::reports

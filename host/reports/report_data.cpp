@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::vector<SpecimenRow> readPrintAll(const std::filesystem::path& file) {
     return rows;
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -14,7 +14,7 @@ namespace vamo::storage {
 class Database;
 }
 
-namespace vamo::records {
+namespace vamo::reports {
 
 inline constexpr int maxReportSpecimens = 15;
 inline constexpr int maxReportCurves = 6;
@@ -72,4 +72,4 @@ void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::p
 // The rows of print_all in their order.
 std::vector<SpecimenRow> readPrintAll(const std::filesystem::path& file);
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -5,7 +5,7 @@
 #include "storage/query.h"
 #include "storage/transaction.h"
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -133,4 +133,4 @@ void HeadingStore::remove(std::int64_t id) {
     database.execute("delete from " + table_ + " where ID=" + std::to_string(id));
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // One line of a report heading: a label and its value, twice side by side.
 struct HeadingRow {
@@ -73,4 +73,4 @@ private:
     std::string table_;
 };
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -385,4 +385,4 @@ ReportDocument layOutReport(const ReportTemplate& layout, const ReportContent& c
     return Layouter(layout, content).run();
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // What a report shows: the texts of the named text components, the rows of its two data sources and
 // the curves of the metafiles that are shown (MetaFile i shows curves[i - 1]).
@@ -89,4 +89,4 @@ inline constexpr std::size_t chartPointLimit = 1500;
 // the bottom of every page. A band whose components are all metafiles that are not shown takes no room.
 ReportDocument layOutReport(const ReportTemplate& layout, const ReportContent& content);
 
-} // namespace vamo::records
+} // namespace vamo::reports

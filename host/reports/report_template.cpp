@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -570,4 +570,4 @@ ReportTemplate loadReportTemplate(const std::filesystem::path& path, std::string
     return parseReportTemplate(*text, file);
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // A report template that is missing or cannot be read; the message names the file and, where there is
 // one, the line ("print/hntky.rav:12: ...").
@@ -141,4 +141,4 @@ ReportTemplate parseReportTemplate(std::string_view text, std::string_view file)
 // Throws TemplateError when the file is missing, unreadable or malformed.
 ReportTemplate loadReportTemplate(const std::filesystem::path& path, std::string_view file);
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<TemplateStatement> templateStatementsOf(std::string_view text, std::
     return statements;
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

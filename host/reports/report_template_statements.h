@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // One setting of a template line: key=value or key="quoted value". The reader turns the bare words after
 // a name (bold, grid, frame) into settings with `flag` set: switches that are on.
@@ -31,4 +31,4 @@ std::optional<TemplateStatement> templateStatementOf(std::string_view line, int 
 // Every statement of a template text, in order (UTF-8, an optional byte-order mark, LF or CRLF lines).
 std::vector<TemplateStatement> templateStatementsOf(std::string_view text, std::string_view file);
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -3,7 +3,7 @@
 #include "host/controller/serial_settings.h"
 #include "host/settings/single_settings.h"
 
-namespace vamo::records {
+namespace vamo::users {
 
 std::vector<std::string> Login::userNames() const {
     std::vector<std::string> names;
@@ -92,4 +92,4 @@ bool UserAdministration::changePassword(std::string_view nameInEdit, const UserR
     return false;
 }
 
-} // namespace vamo::records
+} // namespace vamo::users

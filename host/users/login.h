@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::users {
 
 // Who is logged on: empty before the first login, replaced by every successful one.
 struct LoginState {
@@ -57,4 +57,4 @@ private:
     platform::Dialogs& dialogs_;
 };
 
-} // namespace vamo::records
+} // namespace vamo::users

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::users {
 
 namespace {
 void initialiseSodium() {
@@ -36,4 +36,4 @@ bool verifyPassword(std::string_view storedHash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-} // namespace vamo::records
+} // namespace vamo::users

@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-namespace vamo::records {
+namespace vamo::users {
 
 namespace {
 
@@ -97,4 +97,4 @@ void UserStore::setPassword(std::int64_t id, std::string_view password) {
     query.post();
 }
 
-} // namespace vamo::records
+} // namespace vamo::users

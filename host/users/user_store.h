@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vamo::records {
+namespace vamo::users {
 
 inline constexpr std::string_view builtInUser = "admin";
 inline constexpr std::string_view builtInPassword = "583";
@@ -50,4 +50,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace vamo::records
+} // namespace vamo::users

@@ -26,7 +26,7 @@ TEST_F(GroupReport, ARecordedConcreteGroupPrintsWithItsCurves) {
 
     station.copyBuiltReportTemplates();
     const methods::TestMethod& concrete = methods::testMethod(methods::MethodId::ConcreteCompression);
-    records::HeadingStore headings(station.folder(), concrete);
+    reports::HeadingStore headings(station.folder(), concrete);
     headings.prepare();
     headings.confirm({std::string(concrete.defaultTitle), std::string(concrete.defaultStandard)});
     headings.store({0, "委托单位", "市建工集团", "工程名称", "实验楼基础"});

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace vamo::records::testing {
+namespace vamo::testing {
 
 using KeyRows = std::vector<std::pair<std::string, std::string>>;
 
@@ -87,4 +87,4 @@ inline std::vector<StoredSpecimen> specimensWithPeaks(int count) {
     return specimens;
 }
 
-} // namespace vamo::records::testing
+} // namespace vamo::testing

@@ -112,7 +112,7 @@ private:
 };
 
 Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
-                                 records::ReportActions& reports, QWidget* parent)
+                                 vamo::reports::ReportActions& reports, QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
       reports_(reports),

@@ -37,7 +37,7 @@ public:
     using ExportFileQuestion = std::function<std::optional<std::filesystem::path>(const QString& suggestion)>;
 
     Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
-                    vamo::records::ReportActions& reports, QWidget* parent = nullptr);
+                    vamo::reports::ReportActions& reports, QWidget* parent = nullptr);
 
     void setExportFileQuestion(ExportFileQuestion question) { askExportFile_ = std::move(question); }
 
@@ -90,7 +90,7 @@ private:
     void handled(Action&& action);
 
     vamo::platform::Dialogs& dialogs_;
-    vamo::records::ReportActions& reports_;
+    vamo::reports::ReportActions& reports_;
     vamo::records::RecordBrowser browser_;
     std::unique_ptr<vamo::records::LabRecordSource> lab_; // none when the settings name no lab database
     ExportFileQuestion askExportFile_;

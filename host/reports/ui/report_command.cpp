@@ -12,7 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 int runReportCommand(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -49,4 +49,4 @@ int runReportCommand(int argc, char** argv) {
     return 0;
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // `vamodesk --report <group file> --pdf <out.pdf> [--curves] [--method <method name>]`: writes the report
 // of one group as a PDF file and returns the exit status (0 done, 1 the report could not be made, 2 wrong
@@ -10,4 +10,4 @@ namespace vamo::records {
 // is not disturbed.
 int runReportCommand(int argc, char** argv);
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 namespace {
 
@@ -149,4 +149,4 @@ void writeReportPdf(const ReportDocument& document, const std::filesystem::path&
     }
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -7,7 +7,7 @@
 class QPagedPaintDevice;
 class QPageLayout;
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // The paper of the report: its size and orientation, no margins (the template places everything).
 QPageLayout reportPageLayout(const PageSetup& page);
@@ -20,4 +20,4 @@ void paintReport(const ReportDocument& document, QPagedPaintDevice& device);
 // naming the file when it cannot be written.
 void writeReportPdf(const ReportDocument& document, const std::filesystem::path& file);
 
-} // namespace vamo::records
+} // namespace vamo::reports

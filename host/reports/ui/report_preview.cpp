@@ -9,7 +9,7 @@
 #include <QPrinter>
 #include <QToolBar>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 void showReportPreview(const ReportDocument& document, platform::Dialogs& dialogs, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
@@ -51,4 +51,4 @@ void showReportPreview(const ReportDocument& document, platform::Dialogs& dialog
     preview.exec();
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

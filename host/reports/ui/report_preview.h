@@ -5,10 +5,10 @@
 
 class QWidget;
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // The report in Qt's print preview, opened maximized and modal; the user prints from it (the print
 // dialog offers the printers) or saves the report as a PDF file (保存为PDF on the preview's tool bar).
 void showReportPreview(const ReportDocument& document, platform::Dialogs& dialogs, QWidget* parent);
 
-} // namespace vamo::records
+} // namespace vamo::reports

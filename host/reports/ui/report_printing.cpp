@@ -7,7 +7,7 @@
 
 #include <QApplication>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialogs& dialogs)
     : folders_(std::move(folders)),
@@ -48,4 +48,4 @@ void ReportPrinting::editHeadings(methods::MethodId method) {
     editor.exec();
 }
 
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace vamo::records {
+namespace vamo::reports {
 
 // The report printing behind the record browser's 打  印, 曲线打印 and 表头设置.
 class ReportPrinting : public ReportActions {
@@ -28,4 +28,4 @@ private:
     platform::Dialogs& dialogs_;
 };
 
-} // namespace vamo::records
+} // namespace vamo::reports

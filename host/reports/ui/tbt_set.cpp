@@ -23,7 +23,7 @@ constexpr int editedRole = Qt::UserRole + 1;
 
 } // namespace
 
-Tbt_set::Tbt_set(vamo::records::HeadingStore& store, const vamo::methods::TestMethod& method,
+Tbt_set::Tbt_set(vamo::reports::HeadingStore& store, const vamo::methods::TestMethod& method,
                  vamo::platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
       store_(store),
@@ -129,7 +129,7 @@ void Tbt_set::storeRow(int row) {
         const auto* item = grid_->item(row, column);
         return item == nullptr ? std::string() : utf8(item->text());
     };
-    vamo::records::HeadingRow stored{id->text().toLongLong(), text(1), text(2), text(3), text(4)};
+    vamo::reports::HeadingRow stored{id->text().toLongLong(), text(1), text(2), text(3), text(4)};
     try {
         const auto newId = store_.store(stored);
         loading_ = true;

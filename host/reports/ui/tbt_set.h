@@ -15,7 +15,7 @@ class QTableWidget;
 class Tbt_set : public QDialog {
     Q_OBJECT
 public:
-    Tbt_set(vamo::records::HeadingStore& store, const vamo::methods::TestMethod& method,
+    Tbt_set(vamo::reports::HeadingStore& store, const vamo::methods::TestMethod& method,
             vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
     QLineEdit* titleEdit() const { return title_; }
@@ -36,7 +36,7 @@ private:
     void leaveRow(int previousRow, int currentRow);
     void leaveGrid();
 
-    vamo::records::HeadingStore& store_;
+    vamo::reports::HeadingStore& store_;
     const vamo::methods::TestMethod& method_;
     vamo::platform::Dialogs& dialogs_;
     QLineEdit* title_;

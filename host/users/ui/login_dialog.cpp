@@ -15,7 +15,7 @@
 
 using vamo::platform::qt;
 
-Tpassword::Tpassword(vamo::records::Login& login, vamo::records::LoginState& state, QWidget* parent)
+Tpassword::Tpassword(vamo::users::Login& login, vamo::users::LoginState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       loginModel_(login),
       state_(state),
@@ -57,7 +57,7 @@ Tpassword::Tpassword(vamo::records::Login& login, vamo::records::LoginState& sta
     }
     users_->setCurrentIndex(users_->count() > 0 ? 0 : -1);
     password_->clear();
-    for (const auto& port : vamo::records::Login::portNames()) {
+    for (const auto& port : vamo::users::Login::portNames()) {
         ports_->addItem(qt(port));
     }
     const int port = loginModel_.selectedPort();

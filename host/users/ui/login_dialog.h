@@ -13,7 +13,7 @@ class QPushButton;
 class Tpassword : public QDialog {
     Q_OBJECT
 public:
-    Tpassword(vamo::records::Login& login, vamo::records::LoginState& state, QWidget* parent = nullptr);
+    Tpassword(vamo::users::Login& login, vamo::users::LoginState& state, QWidget* parent = nullptr);
 
     QComboBox* userList() const { return users_; }
     QLineEdit* passwordField() const { return password_; }
@@ -28,8 +28,8 @@ protected:
 private:
     void submit();
 
-    vamo::records::Login& loginModel_;
-    vamo::records::LoginState& state_;
+    vamo::users::Login& loginModel_;
+    vamo::users::LoginState& state_;
     QComboBox* users_;
     QLineEdit* password_;
     QLabel* version_;

@@ -12,7 +12,7 @@
 
 using vamo::platform::qt;
 
-Tuser_set::Tuser_set(vamo::records::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent)
+Tuser_set::Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
       users_(users),
       dialogs_(dialogs),
@@ -82,7 +82,7 @@ void Tuser_set::selectRow(int row) {
     name_->setText(qt(rows_[static_cast<std::size_t>(row)].name));
 }
 
-const vamo::records::UserRow* Tuser_set::currentUser() const {
+const vamo::users::UserRow* Tuser_set::currentUser() const {
     const int row = grid_->currentRow();
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
         return nullptr;
@@ -118,7 +118,7 @@ void Tuser_set::changePassword() {
     const auto* user = currentUser();
     try {
         if (user == nullptr) {
-            administration_.changePassword({}, vamo::records::UserRow{});
+            administration_.changePassword({}, vamo::users::UserRow{});
             return;
         }
         administration_.changePassword(name_->text().toStdString(), *user);

@@ -14,7 +14,7 @@ class QTableWidget;
 class Tuser_set : public QDialog {
     Q_OBJECT
 public:
-    Tuser_set(vamo::records::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
     QTableWidget* grid() const { return grid_; }
     QLineEdit* nameField() const { return name_; }
@@ -26,12 +26,12 @@ public:
 private:
     void reload();
     void selectRow(int row);
-    const vamo::records::UserRow* currentUser() const;
+    const vamo::users::UserRow* currentUser() const;
 
-    vamo::records::UserStore& users_;
+    vamo::users::UserStore& users_;
     vamo::platform::Dialogs& dialogs_;
-    vamo::records::UserAdministration administration_;
-    std::vector<vamo::records::UserRow> rows_;
+    vamo::users::UserAdministration administration_;
+    std::vector<vamo::users::UserRow> rows_;
     QTableWidget* grid_;
     QLineEdit* name_;
 };

@@ -13,12 +13,12 @@ namespace vamo::host::testing {
 struct ScriptedForms : HostForms {
     std::vector<std::string> log;
     bool loginAnswer = true;
-    records::LoginState user{"admin", "Admin"};
+    users::LoginState user{"admin", "Admin"};
     std::deque<bool> serialAnswers;
     std::function<void()> onSerialSettings;
     int systemParameterDialogs = 0;
 
-    bool login(records::LoginState& state) override {
+    bool login(users::LoginState& state) override {
         log.push_back("login");
         if (loginAnswer) {
             state = user;

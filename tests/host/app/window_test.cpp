@@ -407,10 +407,10 @@ TEST_F(WindowTest, ANewRunClearsThePeakMarkWithItsLabel) {
 TEST(LoginDialog, OpensWithTheFirstUserAndTheFocusInThePasswordField) {
     vamo::testing::TempStation station;
     vamo::testing::ScriptedDialogs dialogs;
-    records::UserStore users(station / "db/sys_set.mdb");
+    users::UserStore users(station / "db/sys_set.mdb");
     users.ensureExists();
-    records::Login login(users, station.settingsFile(), dialogs);
-    records::LoginState state;
+    users::Login login(users, station.settingsFile(), dialogs);
+    users::LoginState state;
     Tpassword dialog(login, state);
     dialog.show();
     QApplication::setActiveWindow(&dialog);

@@ -29,7 +29,7 @@ using vamo::lab::testing::writeConcreteGroup;
 using vamo::testing::LabServer;
 using vamo::testing::TempStation;
 
-struct FakeReports : ReportActions {
+struct FakeReports : reports::ReportActions {
     std::vector<std::filesystem::path> printed;
     void print(const std::filesystem::path& groupFile, methods::MethodId, bool) override {
         printed.push_back(groupFile);

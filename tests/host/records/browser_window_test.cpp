@@ -27,7 +27,7 @@
 namespace vamo::records::testing {
 namespace {
 
-struct FakeReports : ReportActions {
+struct FakeReports : reports::ReportActions {
     std::vector<std::string> calls;
     void print(const std::filesystem::path& groupFile, methods::MethodId method, bool withCurves) override {
         calls.push_back("print " + groupFile.filename().string() + " " + recordName(method) + " "

@@ -23,10 +23,14 @@
 namespace vamo::records::testing {
 namespace {
 
+using reports::readGroupReportData;
 using vamo::lab::testing::freshLabDatabase;
 using vamo::lab::testing::writeConcreteGroup;
+using vamo::testing::groupKeys;
 using vamo::testing::LabServer;
+using vamo::testing::specimensWithPeaks;
 using vamo::testing::TempStation;
+using vamo::testing::writeGroupFile;
 
 struct ListedEvents : QueryEvents {
     bool proceed(std::size_t) override { return true; }

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 using methods::MethodId;
-using testing::groupKeys;
-using testing::specimensWithPeaks;
-using testing::writeGroupFile;
+using vamo::testing::groupKeys;
+using vamo::testing::specimensWithPeaks;
+using vamo::testing::writeGroupFile;
 
 struct ReportData : ::testing::Test {
     vamo::testing::TempStation station;
@@ -192,7 +192,7 @@ TEST_F(ReportData, SteelBallsPrintDiameterToleranceAndTheValidForce) {
 }
 
 TEST_F(ReportData, QuotesAndMissingKeysAreStoredAsText) {
-    testing::KeyRows keys;
+    vamo::testing::KeyRows keys;
     for (auto& [name, value] : groupKeys("普通混凝土抗压", "it's 1")) {
         if (name == "试件规格") {
             value = "100'100'100";
@@ -280,4 +280,4 @@ TEST(ReportCommandLine, ReadsTheArgumentsAndRefusesWrongOnes) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 ReportTemplate concreteTemplate() {
@@ -185,4 +185,4 @@ TEST(ReportLayout, AxesTakeRoundSteps) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 // A small template that carries every component the program looks for; line numbers matter below.
@@ -200,9 +200,9 @@ TEST(ReportTemplate, EveryShippedTemplateParses) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 // A statement as text, for comparing: keyword|words|key=value or key! (a switch).
@@ -263,4 +263,4 @@ TEST(TemplateStatement, ATextIsSplitIntoNumberedLines) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -25,14 +25,14 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::reports {
 namespace {
 
 using methods::MethodId;
-using testing::groupKeys;
-using testing::specimensWithPeaks;
-using testing::writeGroupFile;
+using vamo::testing::groupKeys;
 using vamo::testing::pdfText;
+using vamo::testing::specimensWithPeaks;
+using vamo::testing::writeGroupFile;
 
 bool contains(const std::string& text, const std::string& part) {
     return vamo::testing::printedIn(text, part);
@@ -384,4 +384,4 @@ TEST_F(ReportCommandRun, FailuresExitWithAMessage) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::reports

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vamo::records {
+namespace vamo::users {
 namespace {
 
 using platform::DialogAnswer;
@@ -139,4 +139,4 @@ TEST(UserRoles, OnlyTheExactTextAdminIsAnAdministrator) {
 }
 
 } // namespace
-} // namespace vamo::records
+} // namespace vamo::users

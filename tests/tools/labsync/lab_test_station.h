@@ -13,7 +13,7 @@
 
 namespace vamo::lab::testing {
 
-using records::testing::KeyRows;
+using vamo::testing::KeyRows;
 
 // The shared server, or a skip of the test when this machine has none.
 #define LAB_SERVER_OR_SKIP(server)                                                                           \
@@ -33,7 +33,7 @@ inline std::string freshLabDatabase(vamo::testing::LabServer& server, const std:
 // A conccomp group file "SNKY-<number>$28.mdb" with `specimens` specimens of curves of `points` points.
 inline void writeConcreteGroup(const vamo::testing::TempStation& station, const std::string& number,
                                int specimens, const std::string& date = "20240315", int points = 60) {
-    auto keys = records::testing::groupKeys("普通混凝土抗压", number);
+    auto keys = vamo::testing::groupKeys("普通混凝土抗压", number);
     for (auto& [name, value] : keys) {
         if (name == "试件日期") {
             value = date;
@@ -41,11 +41,11 @@ inline void writeConcreteGroup(const vamo::testing::TempStation& station, const 
             value = std::to_string(specimens);
         }
     }
-    auto stored = records::testing::specimensWithPeaks(specimens);
+    auto stored = vamo::testing::specimensWithPeaks(specimens);
     for (auto& specimen : stored) {
         specimen.points.resize(static_cast<std::size_t>(points), {1.5, 100});
     }
-    records::testing::writeGroupFile(station / ("output/SNKY-" + number + "$28.mdb"), keys, stored);
+    vamo::testing::writeGroupFile(station / ("output/SNKY-" + number + "$28.mdb"), keys, stored);
 }
 
 } // namespace vamo::lab::testing

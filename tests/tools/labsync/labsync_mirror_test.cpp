@@ -61,9 +61,8 @@ protected:
 TEST_F(MirrorTest, FirstPassWritesEveryGroupWithItsSpecimensCurvesAndSummaryRows) {
     writeConcreteGroup(station_, "2024031500001", 3, "20240315", 60);
     writeConcreteGroup(station_, "2024031600002", 2, "20240316", 10);
-    records::testing::writeGroupFile(station_ / "output/BLCP-G1.mdb",
-                                     records::testing::groupKeys("钢珠抗压", "G1"),
-                                     records::testing::specimensWithPeaks(1));
+    vamo::testing::writeGroupFile(station_ / "output/BLCP-G1.mdb", vamo::testing::groupKeys("钢珠抗压", "G1"),
+                                  vamo::testing::specimensWithPeaks(1));
     {
         auto summary =
             storage::Database::create((station_ / "output/Normal.mdb").string(), std::string("zup"));
@@ -155,9 +154,9 @@ TEST_F(MirrorTest, AMirrorStartedAgainReadsNothingThatWasMirrored) {
 TEST_F(MirrorTest, QuotesAndBackslashesAreStoredExactly) {
     const std::string number = R"(O'Neil\"1\\n';--)";
     const std::string unit = R"(Lab "North" \ O'Brien's)";
-    auto keys = records::testing::groupKeys("普通混凝土抗压", number);
-    records::testing::writeGroupFile(station_ / "output/SNKY-quoted.mdb", keys,
-                                     records::testing::specimensWithPeaks(1));
+    auto keys = vamo::testing::groupKeys("普通混凝土抗压", number);
+    vamo::testing::writeGroupFile(station_ / "output/SNKY-quoted.mdb", keys,
+                                  vamo::testing::specimensWithPeaks(1));
     station_.write("shangchuan/pz_set.ini", "[peizhi_set]\ndwmc=" + unit + "\nsbmc={x,\"y\"}\n");
 
     mirror().pass();
