@@ -51,7 +51,12 @@ struct QuietPlugin : vamo::host::RunPlugin {
     void release() override {}
 };
 
-struct QuietPanel : vamo::host::RunPanel {
+// The window's side of the run, quiet: buttons, status bar, operator entries, alarms and the poll line.
+struct QuietPanel : vamo::host::RunButtons,
+                    vamo::host::RunStatus,
+                    vamo::host::OperatorEntries,
+                    vamo::host::RunAlarms,
+                    vamo::controller::PollLine {
     bool start = true;
     void setStartEnabled(bool enabled) override { start = enabled; }
     bool startEnabled() const override { return start; }
@@ -65,7 +70,7 @@ struct QuietPanel : vamo::host::RunPanel {
     }
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override { return {}; }
     void sendPoll(const vamo::controller::FrameBytes&) override {}
-    void refreshUploadLabel() override {}
+    void refreshUploadLabel(int) override {}
     std::string operatorName() const override { return "admin"; }
     void showError(std::string_view text) override {
         std::fprintf(stderr, "error: %.*s\n", int(text.size()), text.data());
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     chart.resize(900, 500);
     vamo::host::PluginQueue queue(plugin, [](std::function<void()> job) { job(); });
     vamo::host::StationSpecimenFiles files(station);
-    vamo::host::RunControl run({live, plugin, queue, curve, chart, files, panel},
+    vamo::host::RunControl run({live, plugin, queue, curve, chart, files, panel, panel, panel, panel, panel},
                                [] { return vamo::settings::SysSettings{}; });
     auto now = Clock::time_point{};
     run.start(now);

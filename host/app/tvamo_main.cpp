@@ -1,11 +1,10 @@
 #include "host/app/tvamo_main.h"
 
-#include "host/app/core/chart_axes.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/load_chart.h"
-#include "host/controller/serial_settings.h"
+#include "host/app/panel_area.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
 #include "host/users/user_store.h"
@@ -17,70 +16,42 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
-#include <QPushButton>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace vamo;
 using vamo::platform::qt;
-using vamo::platform::utf8;
-
-namespace {
-
-constexpr int tickMilliseconds = 200;
-constexpr int secondMilliseconds = 1000;
-constexpr std::size_t sharedRegionSize = 256;
-// The live displays published for outside programs, as zero-terminated UTF-8 texts: force, strength,
-// speed, peak force, system state, elapsed time.
-constexpr std::array<const char*, 6> sharedRegionNames{"Vyx_300_MapString_press", "Vyx_300_MapString_mj",
-                                                       "Vyx_300_MapString_sd",    "Vyx_300_MapString_max",
-                                                       "Vyx_300_MapString_zt",    "Vyx_300_MapString_time"};
-
-host::RunClock::time_point now() {
-    return host::RunClock::now();
-}
-
-void publish(vamo::platform::SharedMemoryRegion& region, std::string_view text) {
-    auto* bytes = static_cast<char*>(region.data());
-    const std::size_t length = std::min(text.size(), region.size() - 1);
-    std::copy_n(text.data(), length, bytes);
-    bytes[length] = '\0';
-}
-
-} // namespace
 
 Tvamo_main::Tvamo_main(Environment environment)
     : env_(std::move(environment)),
       settingsFile_(settings::sysSetPath(env_.folders.station)),
-      receive_([this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
-      serial_([this](const std::uint8_t* bytes, std::size_t count) { deliver(bytes, count); }),
+      serial_([this](const std::uint8_t* bytes, std::size_t count) { line_.deliver(bytes, count); }),
+      line_(serial_, settingsFile_, env_.folders.station,
+            [this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); }),
       binding_(env_.folders.program / "dll", env_.dialogs),
       // Jobs that waited go on from the event loop, not from inside the caller of the last one.
       queue_(binding_, [this](std::function<void()> job) { QTimer::singleShot(0, this, std::move(job)); }),
       curve_(env_.folders.station / "db"),
-      specimenFiles_(env_.folders.station) {
+      specimenFiles_(env_.folders.station),
+      timers_([this](host::RunClock::time_point at) { return run().tick(at); },
+              [this](host::RunClock::time_point at) { return run().second(at); },
+              [this](std::string_view text) { showError(text); }) {
     setObjectName("vamo_main");
     buildControls();
     runControl_ = std::make_unique<host::RunControl>(
-        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_,
-                       static_cast<host::RunPanel&>(*this)},
+        host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_, *runButtons_, *status_,
+                       *this, *this, line_},
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
     binding_.setIdleListener([this] { queue_.pluginFreed(); });
-    binding_.setPanelCleanup([this] { freePanelArea(); });
+    // Whatever the plug-in left in the panel area goes before its library is unloaded.
+    binding_.setPanelCleanup([this] { host::freePanelArea(*panel1_); });
     live_.setListener([this](controller::FrameType) { refreshDisplays(); });
-    timer1_.setSingleShot(true);
-    timer2_.setSingleShot(true);
-    connect(&timer1_, &QTimer::timeout, this, &Tvamo_main::onTimer1);
-    connect(&timer2_, &QTimer::timeout, this, &Tvamo_main::onTimer2);
     setWindowTitle(QStringLiteral("压力机试验系统"));
     resize(1280, 800);
     // Until start-up has gone through, the tool bar and the system menu are not usable.
@@ -89,8 +60,7 @@ Tvamo_main::Tvamo_main(Environment environment)
 }
 
 Tvamo_main::~Tvamo_main() {
-    timer1_.stop();
-    timer2_.stop();
+    timers_.end();
     // The plug-in's panel lives among this window's children: let the plug-in free it before its library
     // goes.
     try {
@@ -115,36 +85,30 @@ bool Tvamo_main::startUp() {
     platform::maximizeOnShow(*this);
     show();
 
-    autoStart_->setChecked(true);
+    runButtons_->autoStart().setChecked(true);
     chart_->spareSeries()->setVisible(false);
-    startButton_->setEnabled(false);
+    runButtons_->setStartEnabled(false);
     setStatus(host::StatusPanel::System, host::systemStateStopped);
     run().abandonRun();
 
     chooseMethod(methods::MethodId::ConcreteCompression);
 
-    if (!openPortAtStartUp()) {
+    if (!openLine()) {
+        endProgram();
         return false;
     }
 
     // Let the controller settle after the port opened.
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < tickMilliseconds) {
+    while (wait.elapsed() < host::RunTimers::tickPeriod.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
 
-    try {
-        for (const char* name : sharedRegionNames) {
-            regions_.push_back(platform::SharedMemoryRegion::create(name, sharedRegionSize));
-        }
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Link, error.what());
-    }
+    publisher_.open();
 
-    timer1_.start(tickMilliseconds);
-    timer2_.start(secondMilliseconds);
+    timers_.start();
 
     if (!binding_.loaded()) {
         binding_.reportUnavailable();
@@ -160,7 +124,7 @@ bool Tvamo_main::startUp() {
     applyUploadStatus(true);
     applyTitle(true);
 
-    startButton_->setEnabled(true);
+    runButtons_->setStartEnabled(true);
     toolBar_->setEnabled(true);
     systemMenu_->setEnabled(true);
 
@@ -172,60 +136,18 @@ bool Tvamo_main::startUp() {
             }
         });
     }
-    if (!timer2_.isActive()) {
-        timer2_.start(secondMilliseconds);
-    }
+    timers_.ensureSecondRunning();
     return true;
 }
 
-bool Tvamo_main::openPortAtStartUp() {
-    if (openPortOrAskForSettings()) {
-        return true;
-    }
-    endProgram();
-    return false;
-}
-
-bool Tvamo_main::openPortOrAskForSettings() {
-    for (;;) {
-        try {
-            openPort();
-            return true;
-        } catch (const serial::SerialPermissionError& error) {
-            platform::logWarning(platform::LogArea::Serial, error.what());
-            env_.dialogs.message(error.what(), "错误");
-        } catch (const std::exception& error) {
-            platform::logWarning(platform::LogArea::Serial, error.what());
-            env_.dialogs.message("串口打开错误", "错误");
-        }
-        if (!env_.forms.serialSettings()) {
-            serial_.close();
-            return false;
-        }
-    }
-}
-
-void Tvamo_main::openPort() {
-    serial_.close();
-    receive_ = controller::ReceiveBuffer(
-        [this](const controller::MeasurementFrame& frame) { live_.applyFrame(frame); });
-    const auto line = controller::lineSettingsFrom(settings::readSerialSettings(settingsFile_));
-    serial_.open(line, env_.folders.station);
-}
-
-void Tvamo_main::deliver(const std::uint8_t* bytes, std::size_t count) {
-    receive_.deliver(bytes, count);
-    if (const auto report =
-            lineReport_.afterDelivery(receive_.counters(), controller::LineReport::Clock::now())) {
-        platform::logInfo(platform::LogArea::Serial, *report);
-    }
+bool Tvamo_main::openLine() {
+    return line_.openOrAskForSettings(env_.dialogs, [this] { return env_.forms.serialSettings(); });
 }
 
 void Tvamo_main::endProgram() {
     // A start that ends early: release the marker, tell the upload program, end at once.
     ended_ = true;
-    timer1_.stop();
-    timer2_.stop();
+    timers_.end();
     if (env_.releaseInstanceLock) {
         env_.releaseInstanceLock();
     }
@@ -243,17 +165,16 @@ void Tvamo_main::shutdown() {
     if (ended_) {
         return;
     }
-    regions_.clear();
+    publisher_.close();
     std::fesetenv(&startFloatingPoint_);
-    timer1_.stop();
+    timers_.stopTick();
     // A specimen recorded and not yet stored goes with the program only into a kept file.
     try {
         run().keepHeldSpecimens("程序退出");
     } catch (const std::exception& error) {
         platform::logWarning(platform::LogArea::Run, error.what());
     }
-    serial_.close();
-    platform::logInfo(platform::LogArea::Serial, controller::LineReport::totals(receive_.counters()));
+    line_.close();
     curve_.close();
     try {
         binding_.closeAndUnload();
@@ -285,8 +206,7 @@ void Tvamo_main::applyTitle(bool setAxes) {
     const std::string caption = settings::readSystemParams1(settingsFile_).rangeCaption;
     setWindowTitle(qt(host::windowTitle(caption)));
     if (setAxes && host::isSystemRange(caption)) {
-        run().axes().applySystemRange();
-        chart_->showAxes(run().axes());
+        run().showSystemRange();
     }
 }
 
@@ -328,8 +248,7 @@ void Tvamo_main::bindTickedMethods() {
             }
         }
         if (method.setsOwnChartAxes) {
-            run().axes().applyAeratedBlock();
-            chart_->showAxes(run().axes());
+            run().showAeratedBlockAxes();
         }
         setStatus(host::StatusPanel::Method, host::methodStatusText(method.statusName));
         handled([&] {
@@ -340,41 +259,8 @@ void Tvamo_main::bindTickedMethods() {
     }
 }
 
-void Tvamo_main::onTimer1() {
-    bool carryOn = true;
-    try {
-        carryOn = run().tick(now());
-    } catch (const std::exception& error) {
-        showError(error.what());
-    }
-    if (carryOn && !ended_) {
-        timer1_.start(tickMilliseconds);
-    }
-}
-
-void Tvamo_main::onTimer2() {
-    bool carryOn = true;
-    try {
-        carryOn = run().second(now());
-    } catch (const std::exception& error) {
-        showError(error.what());
-    }
-    if (carryOn && !ended_) {
-        timer2_.start(secondMilliseconds);
-    }
-}
-
-void Tvamo_main::freePanelArea() {
-    // Whatever the plug-in left in the panel area goes while its code is still loaded, and so do
-    // objects it handed to deleteLater.
-    for (QWidget* child : panel1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void Tvamo_main::onStart() {
-    queue_.submit([this] { handled([&] { run().start(now()); }); });
+    queue_.submit([this] { handled([&] { run().start(host::RunClock::now()); }); });
 }
 
 void Tvamo_main::onStop() {
@@ -476,121 +362,35 @@ void Tvamo_main::onSerialSettings() {
         if (!env_.forms.serialSettings()) {
             return;
         }
-        if (!openPortOrAskForSettings()) {
+        if (!openLine()) {
             return;
         }
         redrawWindow();
     });
 }
 
-// RunPanel
-
-void Tvamo_main::setStartEnabled(bool enabled) {
-    startButton_->setEnabled(enabled);
-}
-
-bool Tvamo_main::startEnabled() const {
-    return startButton_->isEnabled();
-}
-
-void Tvamo_main::enableSecondTimer() {
-    if (!timer2_.isActive()) {
-        timer2_.start(secondMilliseconds);
-    }
-}
-
-void Tvamo_main::enableStartAfter(std::chrono::milliseconds delay) {
-    QTimer::singleShot(delay, this, [this] { startButton_->setEnabled(true); });
-}
-
-bool Tvamo_main::autoStartTicked() const {
-    return autoStart_->isChecked();
-}
-
-void Tvamo_main::enableAfterSpecimen() {
-    startButton_->setEnabled(true);
-    testSelect_->setEnabled(true);
-    mainPrint_->setEnabled(true);
-    for (QToolButton* button : imageButtons_) {
-        button->setEnabled(true);
-    }
-    endGroup_->setEnabled(true);
-}
-
-void Tvamo_main::setStatus(host::StatusPanel panel, std::string_view text) {
-    statusPanels_[static_cast<std::size_t>(panel)]->setText(qt(text));
-    if (panel == host::StatusPanel::System) {
-        publishDisplays();
-    }
-}
-
-void Tvamo_main::showNotice(std::string_view text) {
-    noticeLabel_->setText(qt(text));
-    noticeLabel_->setToolTip(qt(text));
-}
+// OperatorEntries
 
 std::vector<std::pair<std::string, std::string>> Tvamo_main::pluginFieldValues() const {
-    // The plug-in's fields as the operator sees them, by their object names.
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const QObject* object : panel1_->findChildren<QObject*>()) {
-        const QString name = object->objectName();
-        if (name.isEmpty()) {
-            continue;
-        }
-        if (const auto* edit = qobject_cast<const QLineEdit*>(object)) {
-            values.emplace_back(utf8(name), utf8(edit->text()));
-        } else if (const auto* box = qobject_cast<const QComboBox*>(object)) {
-            values.emplace_back(utf8(name), utf8(box->currentText()));
-        }
-    }
-    return values;
+    return host::pluginFieldValues(*panel1_);
 }
 
 void Tvamo_main::publishDisplays() {
-    if (regions_.size() != sharedRegionNames.size()) {
-        return;
-    }
-    const auto& texts = live_.texts();
-    publish(*regions_[0], texts.press_display_windows);
-    publish(*regions_[1], texts.intensity_dislay_windows);
-    publish(*regions_[2], texts.speed_display_windows);
-    publish(*regions_[3], texts.max_press_windows);
-    publish(*regions_[4], utf8(statusPanels_[static_cast<std::size_t>(host::StatusPanel::System)]->text()));
-    publish(*regions_[5], texts.run_time_windows);
-}
-
-void Tvamo_main::sendPoll(const controller::FrameBytes& frame) {
-    if (!serial_.isOpen()) {
-        return;
-    }
-    // A lost poll is not repeated (the next tick sends the next one); a line that stops taking polls
-    // shows in the log once, and again once it has taken one.
-    const bool sent = serial_.write(frame.data(), frame.size());
-    if (!sent && !pollWriteFailing_) {
-        platform::logWarning(platform::LogArea::Serial,
-                             "a poll could not be written to " + serial_.devicePath().string());
-    }
-    pollWriteFailing_ = !sent;
-}
-
-void Tvamo_main::refreshUploadLabel() {
-    try {
-        linkLabel_->setText(qt(host::linkLabel(env_.folders.station, run().settings().uploadSwitch)));
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Link, error.what());
-    }
+    publisher_.publish(live_.texts(), status_->text(host::StatusPanel::System));
 }
 
 std::string Tvamo_main::operatorName() const {
     return login_.userName;
 }
 
+// RunAlarms
+
 void Tvamo_main::showError(std::string_view text) {
     env_.dialogs.error(text);
 }
 
 void Tvamo_main::communicationTimeout() {
-    timer1_.stop();
+    timers_.stopTick();
     env_.dialogs.message("通讯超时,程序将退出,确认控制器电源是否打开!", "超时,退出程序");
     shutdown();
 }

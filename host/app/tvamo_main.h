@@ -1,24 +1,25 @@
 #pragma once
 
 #include "host/app/core/curve_database.h"
+#include "host/app/core/display_publisher.h"
 #include "host/app/core/plugin_binding.h"
 #include "host/app/core/plugin_queue.h"
 #include "host/app/core/run_control.h"
 #include "host/app/core/specimen_files.h"
 #include "host/app/host_forms.h"
-#include "host/controller/line_report.h"
+#include "host/app/run_button_row.h"
+#include "host/app/run_timers.h"
+#include "host/app/station_status_bar.h"
 #include "host/controller/live_measurement.h"
-#include "host/controller/receive_buffer.h"
 #include "host/controller/serial_port.h"
+#include "host/controller/station_line.h"
 #include "host/methods/method_catalogue.h"
 #include "host/settings/single_settings.h"
 #include "host/users/login.h"
 #include "platform/dialogs.h"
-#include "platform/shared_memory.h"
 #include "platform/station_folder.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
 #include <cfenv>
@@ -42,7 +43,7 @@ class LoadChart;
 
 // The main window of the station. It owns the controls, the timers, the serial port and the run, and
 // coordinates them; the logic lives in the display-free core (run control, live values, binding).
-class Tvamo_main : public QMainWindow, private vamo::host::RunPanel {
+class Tvamo_main : public QMainWindow, private vamo::host::OperatorEntries, private vamo::host::RunAlarms {
     Q_OBJECT
 public:
     struct Environment {
@@ -73,12 +74,8 @@ public:
     const vamo::users::LoginState& loginState() const { return login_; }
     QWidget* panelArea() const { return panel1_; }
     QMenu* methodMenu() const { return methodMenu_; }
-    // Bytes as the serial port delivers them (the port's callback calls this).
-    void deliver(const std::uint8_t* bytes, std::size_t count);
-
-    // Timer bodies, for the timers and for tests that drive time by hand.
-    void onTimer1();
-    void onTimer2();
+    vamo::controller::StationLine& line() { return line_; }
+    vamo::host::RunTimers& timers() { return timers_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,19 +83,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // RunPanel
-    void setStartEnabled(bool enabled) override;
-    bool startEnabled() const override;
-    void enableStartAfter(std::chrono::milliseconds delay) override;
-    void enableSecondTimer() override;
-    bool autoStartTicked() const override;
-    void enableAfterSpecimen() override;
-    void setStatus(vamo::host::StatusPanel panel, std::string_view text) override;
-    void showNotice(std::string_view text) override;
-    std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override;
-    void sendPoll(const vamo::controller::FrameBytes& frame) override;
-    void refreshUploadLabel() override;
+    // OperatorEntries
     std::string operatorName() const override;
+    std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override;
+    // RunAlarms
     void showError(std::string_view text) override;
     void communicationTimeout() override;
 
@@ -107,16 +95,15 @@ private:
     void buildToolBar();
     QWidget* buildRightPanel();
     void buildStatusBar();
+    void setStatus(vamo::host::StatusPanel panel, std::string_view text) { status_->setStatus(panel, text); }
     void buildMenus();
     QMenu* decimalsMenu(vamo::settings::DisplayDecimals display, int items);
 
-    bool openPortAtStartUp();
-    // Opens the port of the serial settings; on failure "串口打开错误" and the settings dialog, again and
-    // again until the port opens (true) or the dialog is cancelled (false, the port closed).
-    bool openPortOrAskForSettings();
-    void openPort();
+    // Opens the station line, asking for the serial settings while it fails; false when the operator gave
+    // up (the port closed).
+    bool openLine();
     void refreshDisplays();
-    // Copies the displays into the six shared-memory regions for outside programs.
+    // Copies the displays and the system state to the outside programs.
     void publishDisplays();
     // The display fonts for the window width and the decimals in force (after a resize or a decimals
     // change).
@@ -128,8 +115,6 @@ private:
     void redrawWindow();
     void bindTickedMethods();
     QAction* methodAction(vamo::methods::MethodId method) const;
-    // Frees the plug-in's panel and anything else it left in Panel1 before its library is unloaded.
-    void freePanelArea();
     void endProgram();
 
     void onStart();
@@ -154,10 +139,8 @@ private:
     Environment env_;
     std::filesystem::path settingsFile_;
     vamo::controller::LiveMeasurement live_;
-    vamo::controller::ReceiveBuffer receive_;
-    vamo::controller::LineReport lineReport_;
-    bool pollWriteFailing_ = false;
     vamo::serial::SerialPortAdapter serial_;
+    vamo::controller::StationLine line_;
     vamo::host::PluginBinding binding_;
     // Everything that enters the plug-in, one job at a time (timers and nested event loops must not
     // enter it twice).
@@ -166,9 +149,8 @@ private:
     vamo::host::StationSpecimenFiles specimenFiles_;
     vamo::host::LoadChart* chart_ = nullptr;
     std::unique_ptr<vamo::host::RunControl> runControl_;
-    QTimer timer1_;
-    QTimer timer2_;
-    std::vector<std::unique_ptr<vamo::platform::SharedMemoryRegion>> regions_;
+    vamo::host::RunTimers timers_;
+    vamo::host::DisplayPublisher publisher_;
     vamo::users::LoginState login_;
     std::fenv_t startFloatingPoint_{};
     bool ended_ = false;
@@ -189,11 +171,8 @@ private:
     QAction* uploadGroupAction_ = nullptr; // the tool bar shows the group through this action
     QLabel* linkLabel_ = nullptr;
     QWidget* panel1_ = nullptr;
-    QPushButton* startButton_ = nullptr;
-    QPushButton* stopButton_ = nullptr;
-    QCheckBox* autoStart_ = nullptr;
-    std::array<QLabel*, 5> statusPanels_{};
-    QLabel* noticeLabel_ = nullptr;
+    std::unique_ptr<vamo::host::RunButtonRow> runButtons_;
+    std::unique_ptr<vamo::host::StationStatusBar> status_;
     QMenu* methodMenu_ = nullptr;
     // The 试验选择 menu's actions, in menu order.
     struct MethodAction {

@@ -27,7 +27,6 @@ namespace {
 
 // Right-hand area for the plug-in's panel (the panels are 272 to 296 pixels wide).
 constexpr int panelAreaWidth = 300;
-constexpr std::array<int, 5> statusPanelWidths{200, 200, 200, 200, 50};
 
 struct DisplaySpec {
     const char* panelName;
@@ -167,6 +166,8 @@ void Tvamo_main::buildToolBar() {
     endGroup_ = makeButton("end_1", "结束一组");
     testExit_ = makeButton("test_exit", "退出");
     imageButtons_ = {makeButton("press_bd", ""), makeButton("press_jd", ""), makeButton("press_dh", "")};
+    runButtons_->setEnabledAfterSpecimen(
+        {testSelect_, mainPrint_, imageButtons_[0], imageButtons_[1], imageButtons_[2], endGroup_});
 
     methodMenu_ = new QMenu(testSelect_);
     methodMenu_->setObjectName("PopupMenu_test");
@@ -217,39 +218,16 @@ QWidget* Tvamo_main::buildRightPanel() {
     panel1_->setObjectName("Panel1");
     column->addWidget(panel1_, 1);
     auto* runRow = new QHBoxLayout;
-    startButton_ = new QPushButton(QStringLiteral("开始"));
-    startButton_->setObjectName("test_start_b");
-    stopButton_ = new QPushButton(QStringLiteral("停止"));
-    stopButton_->setObjectName("test_stop_b");
-    autoStart_ = new QCheckBox(QStringLiteral("自动采集"));
-    autoStart_->setObjectName("CheckBox_sjcj");
-    runRow->addWidget(startButton_);
-    runRow->addWidget(stopButton_);
-    runRow->addWidget(autoStart_);
+    runButtons_ = std::make_unique<host::RunButtonRow>(*runRow, timers_);
     column->addLayout(runRow);
-    connect(startButton_, &QPushButton::clicked, this, &Tvamo_main::onStart);
-    connect(stopButton_, &QPushButton::clicked, this, &Tvamo_main::onStop);
+    connect(&runButtons_->startButton(), &QPushButton::clicked, this, &Tvamo_main::onStart);
+    connect(&runButtons_->stopButton(), &QPushButton::clicked, this, &Tvamo_main::onStop);
     return right;
 }
 
 void Tvamo_main::buildStatusBar() {
-    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* label = new QLabel;
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        label->setMinimumWidth(statusPanelWidths[i]);
-        const bool last = i + 1 == statusPanels_.size();
-        if (!last) {
-            label->setMaximumWidth(statusPanelWidths[i]);
-        }
-        // The last panel takes the rest of the bar, as the station label needs more than its 50 pixels.
-        statusBar()->addWidget(label, last ? 1 : 0);
-        statusPanels_[i] = label;
-    }
-    // Notices about specimens kept outside the group records, in red until the next one.
-    noticeLabel_ = new QLabel;
-    noticeLabel_->setObjectName(QStringLiteral("SpecimenNotice"));
-    noticeLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    statusBar()->addPermanentWidget(noticeLabel_);
+    status_ = std::make_unique<host::StationStatusBar>(*statusBar(), *linkLabel_, env_.folders.station,
+                                                       [this] { publishDisplays(); });
 }
 
 void Tvamo_main::buildMenus() {
@@ -323,6 +301,6 @@ void Tvamo_main::refreshDisplays() {
     displays_[Time].value->setText(qt(texts.run_time_windows));
     displays_[Strength].value->setText(qt(texts.intensity_dislay_windows));
     displays_[PeakStrength].value->setText(qt(texts.intensity_max_windows));
-    statusPanels_[static_cast<std::size_t>(host::StatusPanel::Force)]->setText(qt(texts.statusPanel3));
+    setStatus(host::StatusPanel::Force, texts.statusPanel3);
     publishDisplays();
 }

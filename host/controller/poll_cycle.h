@@ -16,4 +16,11 @@ private:
     int counter_ = 0;
 };
 
+// Where the poll frames go: the line to the controller.
+class PollLine {
+public:
+    virtual ~PollLine() = default;
+    virtual void sendPoll(const FrameBytes& frame) = 0;
+};
+
 } // namespace vamo::controller

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/controller/line_port.h"
 #include "host/controller/serial_settings.h"
 
 #include <QSerialPort>
@@ -8,45 +9,32 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 
 namespace vamo::serial {
 
-class SerialPortError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The device exists but this user may not open it. The text is for the operator: it names the device and
-// the group to join.
-class SerialPermissionError : public SerialPortError {
-public:
-    using SerialPortError::SerialPortError;
-};
-
 // The only class that touches the serial port. It opens the port from the line settings, writes blocks and
 // hands each batch of received bytes to the delivery callback, on the thread that owns the adapter.
-class SerialPortAdapter {
+class SerialPortAdapter : public controller::LinePort {
 public:
     using Delivery = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
     explicit SerialPortAdapter(Delivery onDelivery);
-    ~SerialPortAdapter();
+    ~SerialPortAdapter() override;
     SerialPortAdapter(const SerialPortAdapter&) = delete;
     SerialPortAdapter& operator=(const SerialPortAdapter&) = delete;
 
     // Closes the port if it is open, then opens the device of settings.portName below stationFolder with
     // the line settings. Throws SerialPortError with the port and the system's error text on failure,
     // SerialPermissionError when the device exists but the user lacks the right to open it.
-    void open(const controller::LineSettings& settings, const std::filesystem::path& stationFolder);
-    void close();
-    bool isOpen() const;
+    void open(const controller::LineSettings& settings, const std::filesystem::path& stationFolder) override;
+    void close() override;
+    bool isOpen() const override;
 
     // Queues the block for sending; true when all of it was accepted.
-    [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
+    [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count) override;
 
     // The device the port was last opened on (for messages).
-    const std::filesystem::path& devicePath() const { return devicePath_; }
+    const std::filesystem::path& devicePath() const override { return devicePath_; }
 
 private:
     void applyLineSettings(const controller::LineSettings& settings);

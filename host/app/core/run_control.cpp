@@ -55,7 +55,11 @@ RunControl::RunControl(RunParts parts, LoadSettings loadSettings)
       curve_(parts.curve),
       chart_(parts.chart),
       files_(parts.files),
-      panel_(parts.panel),
+      buttons_(parts.buttons),
+      status_(parts.status),
+      entries_(parts.entries),
+      alarms_(parts.alarms),
+      line_(parts.line),
       loadSettings_(std::move(loadSettings)) {
 }
 
@@ -82,6 +86,16 @@ void RunControl::applySettings(const settings::SysSettings& settings) {
     inputs.speedDecimals = settings.speedDecimals;
 }
 
+void RunControl::showSystemRange() {
+    axes_.applySystemRange();
+    chart_.showAxes(axes_);
+}
+
+void RunControl::showAeratedBlockAxes() {
+    axes_.applyAeratedBlock();
+    chart_.showAxes(axes_);
+}
+
 template <typename Step>
 void RunControl::guarded(Step&& step) {
     try {
@@ -90,7 +104,7 @@ void RunControl::guarded(Step&& step) {
         // A failure that repeats every tick (a locked curve database) is shown once, not five times a second.
         if (lastError_ != error.what()) {
             lastError_ = error.what();
-            panel_.showError(lastError_);
+            alarms_.showError(lastError_);
         }
     }
 }
@@ -102,14 +116,14 @@ bool RunControl::start(RunClock::time_point now) {
         return false;
     }
     // A missing plug-in or export is reported by the binding and gives no answer.
-    const auto answer = plugin_.start(panel_.operatorName());
+    const auto answer = plugin_.start(entries_.operatorName());
     if (!answer) {
         return false;
     }
     speedTarget_ = toThreeDecimals(*answer);
     if (speedTarget_ == 0.0f) {
         if (recordingId_ == 0) {
-            panel_.setStartEnabled(true);
+            buttons_.setStartEnabled(true);
             setRunState(RunState::Idle);
         }
         return false;
@@ -123,7 +137,7 @@ bool RunControl::start(RunClock::time_point now) {
 
 void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     setRunFlag(true);
-    panel_.setStartEnabled(false);
+    buttons_.setStartEnabled(false);
     // Settings that cannot be read leave the last ones in force: the specimen is recorded all the same.
     guarded([&] { applySettings(loadSettings_()); });
     axes_.resetForRun();
@@ -136,10 +150,10 @@ void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     specimen.id = nextSpecimenId_++;
     specimen.library = plugin_.libraryName();
     specimen.acceptedBy = accepted ? plugin_.generation() : -1;
-    specimen.tester = panel_.operatorName();
+    specimen.tester = entries_.operatorName();
     specimen.startedAt = std::chrono::system_clock::now();
     specimen.uploadFlag = uploadFlag();
-    specimen.fields = panel_.pluginFieldValues();
+    specimen.fields = entries_.pluginFieldValues();
     recordingId_ = specimen.id;
     specimens_.emplace(specimen.id, std::move(specimen));
 
@@ -153,14 +167,14 @@ void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     lastError_.clear();
     clockStart_ = now;
     chart_.addCurvePoint(0.0, 0.0);
-    panel_.enableSecondTimer();
-    panel_.setStatus(StatusPanel::System, systemStateLoading);
+    buttons_.enableSecondTimer();
+    status_.setStatus(StatusPanel::System, systemStateLoading);
 }
 
 bool RunControl::tick(RunClock::time_point now) {
     auto& watchdog = live_.watchdog();
     if (watchdog.reached()) {
-        panel_.communicationTimeout();
+        alarms_.communicationTimeout();
         return false;
     }
     watchdog.increment();
@@ -168,8 +182,8 @@ bool RunControl::tick(RunClock::time_point now) {
     // Rising force starts a recording at once, whatever box is open; the plug-in's start for it waits in
     // the queue until the plug-in is free.
     const float force = live_.values().force;
-    if (force > settings_.startThreshold && recordingId_ == 0 && panel_.startEnabled()
-        && panel_.autoStartTicked()) {
+    if (force > settings_.startThreshold && recordingId_ == 0 && buttons_.startEnabled()
+        && buttons_.autoStartTicked()) {
         guarded([&] { beginRecording(now, false); });
         clockStart_ = now - autoStartLead;
         if (const int id = recordingId_; id != 0) {
@@ -187,7 +201,7 @@ bool RunControl::tick(RunClock::time_point now) {
         followForce(now);
     }
 
-    panel_.sendPoll(poll_.send_next_frame());
+    line_.sendPoll(poll_.send_next_frame());
     return true;
 }
 
@@ -197,7 +211,7 @@ void RunControl::followForce(RunClock::time_point now) {
         if (runState() == RunState::Armed) {
             setRunState(RunState::Loading);
         }
-        panel_.setStatus(StatusPanel::Run, runningText);
+        status_.setStatus(StatusPanel::Run, runningText);
     } else {
         if (runState() == RunState::Loading) {
             setRunState(RunState::Unloading);
@@ -250,7 +264,7 @@ bool RunControl::second(RunClock::time_point now) {
     const RunState state = runState();
     if (state == RunState::Idle && fiveSecondCounter_ > uploadLabelPeriod) {
         fiveSecondCounter_ = 0;
-        panel_.refreshUploadLabel();
+        status_.refreshUploadLabel(settings_.uploadSwitch);
     }
     if (!unkept_.empty() && ++keepRetryCounter_ >= keepRetryPeriod) {
         keepRetryCounter_ = 0;
@@ -264,20 +278,20 @@ bool RunControl::second(RunClock::time_point now) {
     }
     if (state == RunState::Armed && lastEndOneResult_ == 0) {
         if (live_.values().force >= settings_.recordThreshold) {
-            panel_.setStatus(StatusPanel::Run, runningText);
+            status_.setStatus(StatusPanel::Run, runningText);
         } else {
-            panel_.setStatus(StatusPanel::Run,
-                             " 等待时间:" + std::to_string(settings_.waitSeconds - secondsCounter_) + "秒");
+            status_.setStatus(StatusPanel::Run,
+                              " 等待时间:" + std::to_string(settings_.waitSeconds - secondsCounter_) + "秒");
         }
         if (secondsCounter_ >= settings_.waitSeconds) {
-            panel_.setStatus(StatusPanel::Run, stoppedText);
+            status_.setStatus(StatusPanel::Run, stoppedText);
             secondsCounter_ = 0;
             abandonRun();
             return false;
         }
     }
     if (runState() == RunState::Idle && lastEndOneResult_ == 0) {
-        panel_.setStatus(StatusPanel::Run, stoppedText);
+        status_.setStatus(StatusPanel::Run, stoppedText);
     }
     return true;
 }
@@ -302,7 +316,7 @@ void RunControl::finishRecording() {
     chart_.addPeakMark(peakTimeMs_ / 1000.0f, peak,
                        "最大力 " + platform::formatFixed(peak, live_.inputs().forceDecimals) + "kN");
     guarded([&] { recorded->images = chart_.renderImages(); });
-    panel_.enableAfterSpecimen();
+    buttons_.enableAfterSpecimen();
     queue_.submit([this, id] { completeSpecimen(id); });
 }
 
@@ -325,7 +339,7 @@ bool RunControl::acceptSpecimen(RecordedSpecimen& recorded) {
     try {
         answer = plugin_.start(recorded.tester);
     } catch (const std::exception& error) {
-        panel_.showError(error.what());
+        alarms_.showError(error.what());
         return refuse(error.what());
     }
     // The start may have shown boxes: look the specimen up again.
@@ -373,7 +387,7 @@ void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
         curve_.write(recorded.points);
     } catch (const std::exception& error) {
         // Without its curve the plug-in would store half a specimen: it is kept whole instead.
-        panel_.showError(error.what());
+        alarms_.showError(error.what());
         recorded.notStoredReason = error.what();
         return;
     }
@@ -393,7 +407,7 @@ void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
         still->notStoredReason = "试验方法没有存入试样";
     }
     if (recordingId_ == 0) {
-        panel_.setStatus(StatusPanel::System, systemStateStopped);
+        status_.setStatus(StatusPanel::System, systemStateStopped);
         auto& values = live_.values();
         values.elapsedMs = 0;
         values.strength = 0.0f;
@@ -410,7 +424,7 @@ void RunControl::writeChartImages(const ChartImages& images) {
     } catch (const std::exception& error) {
         if (imageError_ != error.what()) {
             imageError_ = error.what();
-            panel_.showError(imageError_);
+            alarms_.showError(imageError_);
         }
     }
 }
@@ -419,8 +433,8 @@ void RunControl::keepSpecimen(RecordedSpecimen recorded) {
     const std::string peak = platform::formatFixed(recorded.peakForce, live_.inputs().forceDecimals);
     try {
         const auto file = files_.keep(recorded);
-        panel_.showNotice("试样(最大力 " + peak + "kN)未存入试验记录(" + recorded.notStoredReason
-                          + "), 已另存为 " + file.filename().string());
+        status_.showNotice("试样(最大力 " + peak + "kN)未存入试验记录(" + recorded.notStoredReason
+                           + "), 已另存为 " + file.filename().string());
         platform::logWarning(platform::LogArea::Run, "specimen of " + peak + " kN not stored by the plug-in ("
                                                          + recorded.notStoredReason + "): kept in "
                                                          + file.string());
@@ -431,7 +445,7 @@ void RunControl::keepSpecimen(RecordedSpecimen recorded) {
             platform::logWarning(platform::LogArea::Run,
                                  "specimen of " + peak + " kN could not be kept yet: " + keepError_);
         }
-        panel_.showNotice("试样(最大力 " + peak + "kN)暂存于内存, 无法写入文件: " + keepError_);
+        status_.showNotice("试样(最大力 " + peak + "kN)暂存于内存, 无法写入文件: " + keepError_);
         unkept_.push_back(std::move(recorded));
     }
 }
@@ -466,9 +480,9 @@ void RunControl::keepHeldSpecimens(const std::string& reason) {
 
 void RunControl::stop() {
     live_.watchdog().reset();
-    panel_.setStartEnabled(false);
-    panel_.setStatus(StatusPanel::Upload, uploadStatusText(settings_.uploadSwitch));
-    panel_.setStatus(StatusPanel::Run, stoppedText);
+    buttons_.setStartEnabled(false);
+    status_.setStatus(StatusPanel::Upload, uploadStatusText(settings_.uploadSwitch));
+    status_.setStatus(StatusPanel::Run, stoppedText);
     secondsCounter_ = 0;
     // A specimen stopped while loading was loaded all the same: it is kept, not stored.
     if (const int id = std::exchange(recordingId_, 0); id != 0) {
@@ -485,13 +499,13 @@ void RunControl::stop() {
     plugin_.stop();
     setRunState(RunState::Idle);
     setRunFlag(false);
-    panel_.setStatus(StatusPanel::System, systemStateStopped);
+    status_.setStatus(StatusPanel::System, systemStateStopped);
     live_.values().peakForce = 0.0f;
-    panel_.enableStartAfter(startButtonHold);
+    buttons_.enableStartAfter(startButtonHold);
 }
 
 void RunControl::endGroup() {
-    panel_.setStatus(StatusPanel::System, systemStateStopped);
+    status_.setStatus(StatusPanel::System, systemStateStopped);
     if (plugin_.endAll(uploadFlag())) {
         plugin_.rebind();
     }

@@ -42,7 +42,11 @@ struct RunParts {
     CurveStore& curve;
     RunChart& chart;
     SpecimenFiles& files;
-    RunPanel& panel;
+    RunButtons& buttons;
+    RunStatus& status;
+    OperatorEntries& entries;
+    RunAlarms& alarms;
+    controller::PollLine& line;
 };
 
 // The test run: arming by 开始 or by rising force, following the force through loading and unloading,
@@ -100,7 +104,9 @@ public:
     int lastEndOneResult() const { return lastEndOneResult_; }
     float peakTimeMs() const { return peakTimeMs_; }
     const ChartAxes& axes() const { return axes_; }
-    ChartAxes& axes() { return axes_; }
+    // The axes of 量程显示 "sys" and of the aerated-block method, shown on the chart at once.
+    void showSystemRange();
+    void showAeratedBlockAxes();
     // The upload flag handed to the plug-in: 1 when uploading is switched on.
     int uploadFlag() const { return settings_.uploadSwitch != 0 ? 1 : 0; }
 
@@ -137,7 +143,11 @@ private:
     CurveStore& curve_;
     RunChart& chart_;
     SpecimenFiles& files_;
-    RunPanel& panel_;
+    RunButtons& buttons_;
+    RunStatus& status_;
+    OperatorEntries& entries_;
+    RunAlarms& alarms_;
+    controller::PollLine& line_;
     LoadSettings loadSettings_;
     RunSettings settings_;
     ChartAxes axes_;

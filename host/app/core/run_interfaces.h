@@ -2,7 +2,6 @@
 
 #include "host/app/core/chart_axes.h"
 #include "host/app/core/recorded_specimen.h"
-#include "host/controller/frame.h"
 
 #include <chrono>
 #include <filesystem>
@@ -13,8 +12,9 @@
 #include <vector>
 
 // What the run control needs of the world around it, as small interfaces: the loaded plug-in, the curve
-// database, the chart, and the main window's controls and status bar. The main window implements them
-// over its widgets; tests implement them with fakes.
+// database, the chart, the files of a specimen, and the main window's run buttons, status bar, operator
+// entries and alarms. The main window implements the last four over its widgets; tests implement them
+// with fakes. The polls go to the station line (controller::PollLine).
 namespace vamo::host {
 
 using RunClock = std::chrono::steady_clock;
@@ -107,10 +107,10 @@ public:
     virtual std::filesystem::path keep(const RecordedSpecimen& specimen) = 0;
 };
 
-// The main window's run controls and status bar.
-class RunPanel {
+// The run's buttons and timers in the main window.
+class RunButtons {
 public:
-    virtual ~RunPanel() = default;
+    virtual ~RunButtons() = default;
     virtual void setStartEnabled(bool enabled) = 0;
     virtual bool startEnabled() const = 0;
     // Enables 开始 again after the given delay (停止 keeps it disabled for a moment).
@@ -121,16 +121,33 @@ public:
     virtual bool autoStartTicked() const = 0;
     // 开始, 试验选择, 打印报告, the three image buttons and 结束一组 after a finished specimen.
     virtual void enableAfterSpecimen() = 0;
+};
+
+// The main window's status bar.
+class RunStatus {
+public:
+    virtual ~RunStatus() = default;
     virtual void setStatus(StatusPanel panel, std::string_view text) = 0;
     // A notice about kept specimens in the status bar, until the next one.
     virtual void showNotice(std::string_view text) = 0;
-    // The plug-in panel's fields (object name, text) as they stand, kept with a specimen.
-    virtual std::vector<std::pair<std::string, std::string>> pluginFieldValues() const = 0;
-    virtual void sendPoll(const controller::FrameBytes& frame) = 0;
-    // The upload link label, refreshed every sixth second while idle.
-    virtual void refreshUploadLabel() = 0;
+    // The upload link label for the upload switch in force, refreshed every sixth second while idle.
+    virtual void refreshUploadLabel(int uploadSwitch) = 0;
+};
+
+// What the operator entered, kept with a specimen.
+class OperatorEntries {
+public:
+    virtual ~OperatorEntries() = default;
     // The logged-on user's name, handed to the plug-in's start as the tester.
     virtual std::string operatorName() const = 0;
+    // The plug-in panel's fields (object name, text) as they stand.
+    virtual std::vector<std::pair<std::string, std::string>> pluginFieldValues() const = 0;
+};
+
+// Errors of the run and the end of the controller's answers.
+class RunAlarms {
+public:
+    virtual ~RunAlarms() = default;
     // The error of a failed step, shown once; the timers carry on.
     virtual void showError(std::string_view text) = 0;
     // The controller has been silent too long: report it and shut the program down.

@@ -26,7 +26,7 @@ struct ServerLinkWindow : WindowTest {
     // The one-second timer's work, n times, as n seconds pass.
     void seconds(int count) const {
         for (int i = 0; i < count; ++i) {
-            window->onTimer2();
+            window->timers().second();
         }
     }
     // Waits, letting the window work, until the condition holds (at most five seconds).

@@ -120,7 +120,7 @@ struct WindowTest : ::testing::Test {
                 0x5A};
     }
     void deliver(const std::vector<std::uint8_t>& bytes) const {
-        window->deliver(bytes.data(), bytes.size());
+        window->line().deliver(bytes.data(), bytes.size());
     }
 };
 

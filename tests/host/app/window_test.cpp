@@ -217,7 +217,7 @@ TEST_F(WindowTest, SilentControllerEndsTheProgramAfterTheMessage) {
     for (int i = 0; i < 200; ++i) {
         window->live().watchdog().increment();
     }
-    window->onTimer1();
+    window->timers().tick();
     EXPECT_EQ(dialogs.messages().back(), "通讯超时,程序将退出,确认控制器电源是否打开!|超时,退出程序");
     EXPECT_TRUE(ended);
     EXPECT_TRUE(lockReleased);
@@ -251,10 +251,10 @@ TEST_F(WindowTest, ASpecimenNoPluginTakesIsKeptInTheStationFolderWithANotice) {
     started();
     window->chooseMethod(methods::MethodId::UnconfinedCompression); // a method whose plug-in is not there
     window->live().values().force = 20.0f;
-    window->onTimer1();
+    window->timers().tick();
     window->live().values().force = 0.0f;
-    window->onTimer1();
-    window->onTimer2();
+    window->timers().tick();
+    window->timers().second();
     std::vector<std::filesystem::path> kept;
     for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
         kept.push_back(entry.path());

@@ -13,8 +13,8 @@ TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSec
     ASSERT_TRUE(f.run.start(f.clock));
     EXPECT_EQ(f.run.runState(), RunState::Armed);
     EXPECT_EQ(f.run.runFlag(), true);
-    EXPECT_FALSE(f.panel.start);
-    EXPECT_EQ(f.panel.status[statusSystem], " 系统状态：加载");
+    EXPECT_FALSE(f.buttons.start);
+    EXPECT_EQ(f.status.status[statusSystem], " 系统状态：加载");
 
     std::vector<RunState> states;
     for (float kN : {0.0f, 20.0f, 4.0f, 2.0f}) {
@@ -39,7 +39,7 @@ TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSec
     EXPECT_EQ(f.curve.prepares, 1) << "the curve database is written at the completion";
     EXPECT_EQ(f.curve.points.size(), 1u);
     EXPECT_TRUE(f.files.kept.empty());
-    EXPECT_TRUE(f.panel.start);
+    EXPECT_TRUE(f.buttons.start);
 }
 
 TEST(RunControl, ForceFallingBelowHalfTheStartThresholdEndsLoadingWithinOneTick) {
@@ -97,15 +97,15 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
     EXPECT_EQ(f.run.runFlag(), false);
     EXPECT_EQ(f.live.values().peakForce, 0.0f);
     EXPECT_EQ(f.plugin.stops, 1);
-    EXPECT_EQ(f.panel.status[statusRun], " 停止:----");
-    EXPECT_EQ(f.panel.delayedEnables, 1);
+    EXPECT_EQ(f.status.status[statusRun], " 停止:----");
+    EXPECT_EQ(f.buttons.delayedEnables, 1);
     // The specimen was loaded when 停止 came: it is kept, not lost.
     ASSERT_EQ(f.files.kept.size(), 1u);
     EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
     EXPECT_EQ(f.files.kept[0].notStoredReason, "试验停止");
     EXPECT_EQ(f.plugin.endOnes, 0);
 
-    f.panel.start = true; // enabled again after the hold
+    f.buttons.start = true; // enabled again after the hold
     f.run.start(f.clock);
     f.run.abandonRun();
     EXPECT_EQ(f.run.runState(), RunState::Idle);
@@ -114,7 +114,7 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
     f.plugin.startAnswer = 0.0f;
     EXPECT_FALSE(f.run.start(f.clock));
     EXPECT_EQ(f.run.runState(), RunState::Idle);
-    EXPECT_TRUE(f.panel.start);
+    EXPECT_TRUE(f.buttons.start);
     EXPECT_EQ(f.files.kept.size(), 1u) << "an armed run without force adds nothing to keep";
 }
 
@@ -123,14 +123,14 @@ TEST(RunControl, ArmedRunWithoutForceIsAbandonedAfterTheWaitTime) {
     f.run.start(f.clock);
     for (int second = 1; second < 100; ++second) {
         ASSERT_TRUE(f.second());
-        ASSERT_EQ(f.panel.status[statusRun], " 等待时间:" + std::to_string(100 - second) + "秒");
+        ASSERT_EQ(f.status.status[statusRun], " 等待时间:" + std::to_string(100 - second) + "秒");
     }
     EXPECT_EQ(f.run.runState(), RunState::Armed);
     EXPECT_FALSE(f.second()) << "the timer stays stopped until the next start";
-    EXPECT_EQ(f.panel.status[statusRun], " 停止:----");
+    EXPECT_EQ(f.status.status[statusRun], " 停止:----");
     EXPECT_EQ(f.run.runState(), RunState::Idle);
     EXPECT_EQ(f.run.runFlag(), false);
-    EXPECT_FALSE(f.panel.start) << "开始 stays disabled until 停止";
+    EXPECT_FALSE(f.buttons.start) << "开始 stays disabled until 停止";
 }
 
 // A specimen: force rises past the start threshold and falls back; the next second completes it.
@@ -148,16 +148,16 @@ TEST(RunControl, AnAutomaticStartAfterAnAbandonedWaitRunsTheOneSecondTimerAgain)
     f.ticksOf(15);
     while (f.second()) {
     }
-    ASSERT_EQ(f.panel.status[statusRun], " 停止:----");
+    ASSERT_EQ(f.status.status[statusRun], " 停止:----");
     f.run.stop();
-    f.panel.start = true; // 停止 enables 开始 again after its 330 ms
+    f.buttons.start = true; // 停止 enables 开始 again after its 330 ms
     loadAndBreak(f);
     ASSERT_EQ(f.plugin.starts, 2) << "the next specimen started by itself";
     ASSERT_EQ(f.run.runState(), RunState::Finished);
     EXPECT_TRUE(f.second());
     EXPECT_EQ(f.plugin.endOnes, 1) << "the specimen is completed, not left at state 11";
     EXPECT_EQ(f.run.runState(), RunState::Idle);
-    EXPECT_TRUE(f.panel.start);
+    EXPECT_TRUE(f.buttons.start);
 }
 
 // The "组号+1" box of the last specimen's completion is open (the plug-in busy) while the next specimen
@@ -261,7 +261,7 @@ TEST(RunControl, ASpecimenNoPluginCanStoreIsKept) {
         ASSERT_EQ(f.files.kept.size(), 1u);
         EXPECT_EQ(f.files.kept[0].notStoredReason, c.reason);
         EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
-        EXPECT_EQ(f.panel.notices.size(), 1u);
+        EXPECT_EQ(f.status.notices.size(), 1u);
     }
 }
 
@@ -290,8 +290,8 @@ TEST(RunControl, ASpecimenThatCannotBeKeptOnAFullDiskIsHeldAndKeptOnceThereIsSpa
     f.second();
     EXPECT_TRUE(f.files.kept.empty());
     EXPECT_EQ(f.run.unkeptSpecimens(), 1u);
-    ASSERT_EQ(f.panel.notices.size(), 1u);
-    EXPECT_NE(f.panel.notices[0].find("No space left on device"), std::string::npos);
+    ASSERT_EQ(f.status.notices.size(), 1u);
+    EXPECT_NE(f.status.notices[0].find("No space left on device"), std::string::npos);
     f.files.failKeep = false;
     for (int second = 0; second < 5; ++second) {
         f.second();
@@ -326,7 +326,7 @@ TEST(RunControl, UnwritableChartImagesAreReportedOnceAndTheSpecimenIsStillStored
     }
     EXPECT_EQ(f.plugin.endOnes, 2);
     EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f, 20.0f}));
-    EXPECT_EQ(f.panel.errors,
+    EXPECT_EQ(f.alarms.errors,
               (std::vector<std::string>{"cannot write the chart image shangchuan/chart_temp.bmp"}));
 }
 
@@ -343,7 +343,7 @@ TEST(RunControl, ForceBetweenRecordAndStartThresholdsRecordsPointsWhileArmed) {
     EXPECT_EQ(points[0].speed, "0.00");
     EXPECT_EQ(points[2].elapsedMs, 600);
     f.second();
-    EXPECT_EQ(f.panel.status[statusRun], " 运行:----");
+    EXPECT_EQ(f.status.status[statusRun], " 运行:----");
 }
 
 TEST(RunControl, PeaksBelowTheZeroThresholdPlusFiveAreNotTracked) {
@@ -388,9 +388,9 @@ TEST(RunControl, ARefusedAutomaticStartIsAskedOncePerSpecimenAndTheSpecimenKept)
     EXPECT_EQ(f.files.kept[0].points.size(), 4u);
     EXPECT_EQ(f.files.kept[0].fields,
               (std::vector<std::pair<std::string, std::string>>{{"Edit_bh", "C30-001"}}));
-    ASSERT_EQ(f.panel.notices.size(), 1u);
-    EXPECT_NE(f.panel.notices[0].find("已另存为 kept-1.mdb"), std::string::npos) << f.panel.notices[0];
-    f.panel.autoStart = false;
+    ASSERT_EQ(f.status.notices.size(), 1u);
+    EXPECT_NE(f.status.notices[0].find("已另存为 kept-1.mdb"), std::string::npos) << f.status.notices[0];
+    f.buttons.autoStart = false;
     f.force(20.0f);
     f.ticksOf(2);
     EXPECT_EQ(f.plugin.starts, 1);
@@ -422,25 +422,25 @@ TEST(RunControl, NonZeroDelayOfTheLastSpecimenSuppressesCountdownAndStopTexts) {
     f.tick();
     f.second();
     EXPECT_EQ(f.run.lastEndOneResult(), 16);
-    f.panel.status[statusRun] = "unchanged";
+    f.status.status[statusRun] = "unchanged";
     f.second();
-    EXPECT_EQ(f.panel.status[statusRun], "unchanged") << "idle: no stop text";
+    EXPECT_EQ(f.status.status[statusRun], "unchanged") << "idle: no stop text";
     f.run.start(f.clock);
     for (int i = 0; i < 150; ++i) {
         ASSERT_TRUE(f.second());
     }
-    EXPECT_EQ(f.panel.status[statusRun], "unchanged") << "armed: no countdown, no abandon";
+    EXPECT_EQ(f.status.status[statusRun], "unchanged") << "armed: no countdown, no abandon";
     EXPECT_EQ(f.run.runState(), RunState::Armed);
 }
 
 TEST(RunControl, PollsFollowTheCycleAndTheWatchdogEndsASilentLine) {
     RunFixture f;
     f.ticksOf(10);
-    EXPECT_EQ(f.panel.pollTypes, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, 2, 0}));
+    EXPECT_EQ(f.line.pollTypes, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, 2, 0}));
     f.ticksOf(190);
-    EXPECT_EQ(f.panel.timeouts, 0);
+    EXPECT_EQ(f.alarms.timeouts, 0);
     EXPECT_FALSE(f.tick());
-    EXPECT_EQ(f.panel.timeouts, 1);
+    EXPECT_EQ(f.alarms.timeouts, 1);
 
     RunFixture g;
     for (int i = 0; i < 400; ++i) {
@@ -449,7 +449,7 @@ TEST(RunControl, PollsFollowTheCycleAndTheWatchdogEndsASilentLine) {
             g.live.watchdog().frameReceived();
         }
     }
-    EXPECT_EQ(g.panel.timeouts, 0) << "a frame every other tick keeps the line alive";
+    EXPECT_EQ(g.alarms.timeouts, 0) << "a frame every other tick keeps the line alive";
 }
 
 TEST(RunControl, AnUnwritableCurveDatabaseKeepsTheSpecimenWholeInsteadOfStoringHalf) {
@@ -458,12 +458,12 @@ TEST(RunControl, AnUnwritableCurveDatabaseKeepsTheSpecimenWholeInsteadOfStoringH
     f.run.start(f.clock);
     f.force(20);
     f.ticksOf(5);
-    EXPECT_EQ(f.panel.pollTypes.size(), 5u);
+    EXPECT_EQ(f.line.pollTypes.size(), 5u);
     EXPECT_EQ(f.run.runState(), RunState::Loading);
     f.force(0);
     f.tick();
     f.second();
-    EXPECT_EQ(f.panel.errors, (std::vector<std::string>{"database is locked"}));
+    EXPECT_EQ(f.alarms.errors, (std::vector<std::string>{"database is locked"}));
     EXPECT_EQ(f.plugin.endOnes, 0);
     ASSERT_EQ(f.files.kept.size(), 1u);
     EXPECT_EQ(f.files.kept[0].points.size(), 5u);
@@ -485,7 +485,7 @@ TEST(RunControl, EndGroupCallsTheEndExportAndBindsAgain) {
     f.run.endGroup();
     EXPECT_EQ(f.plugin.endAlls, 1);
     EXPECT_EQ(f.plugin.rebinds, 1);
-    EXPECT_EQ(f.panel.status[statusSystem], " 系统状态：停止");
+    EXPECT_EQ(f.status.status[statusSystem], " 系统状态：停止");
     f.plugin.isLoaded = false;
     f.run.endGroup();
     EXPECT_EQ(f.plugin.rebinds, 1);

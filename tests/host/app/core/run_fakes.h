@@ -135,14 +135,9 @@ struct FakeFiles : SpecimenFiles {
     }
 };
 
-struct FakePanel : RunPanel {
+struct FakeButtons : RunButtons {
     bool start = true;
     bool autoStart = true;
-    std::map<int, std::string> status;
-    std::vector<int> pollTypes;
-    std::vector<std::string> errors;
-    std::vector<std::string> notices;
-    int timeouts = 0;
     int delayedEnables = 0;
     int specimenEnables = 0;
     bool secondTimerRunning = true;
@@ -156,18 +151,38 @@ struct FakePanel : RunPanel {
         ++specimenEnables;
         start = true;
     }
+};
+
+struct FakeStatus : RunStatus {
+    std::map<int, std::string> status;
+    std::vector<std::string> notices;
+
     void setStatus(StatusPanel panel, std::string_view text) override {
         status[static_cast<int>(panel)] = std::string(text);
     }
     void showNotice(std::string_view text) override { notices.emplace_back(text); }
+    void refreshUploadLabel(int) override {}
+};
+
+struct FakeEntries : OperatorEntries {
+    std::string operatorName() const override { return "admin"; }
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override {
         return {{"Edit_bh", "C30-001"}};
     }
-    void sendPoll(const controller::FrameBytes& frame) override { pollTypes.push_back(frame[4]); }
-    void refreshUploadLabel() override {}
-    std::string operatorName() const override { return "admin"; }
+};
+
+struct FakeAlarms : RunAlarms {
+    std::vector<std::string> errors;
+    int timeouts = 0;
+
     void showError(std::string_view text) override { errors.emplace_back(text); }
     void communicationTimeout() override { ++timeouts; }
+};
+
+struct FakeLine : controller::PollLine {
+    std::vector<int> pollTypes;
+
+    void sendPoll(const controller::FrameBytes& frame) override { pollTypes.push_back(frame[4]); }
 };
 
 // A run control over fakes, with a clock the test moves by hand.
@@ -177,12 +192,17 @@ struct RunFixture {
     FakeCurve curve;
     FakeChart chart;
     FakeFiles files;
-    FakePanel panel;
+    FakeButtons buttons;
+    FakeStatus status;
+    FakeEntries entries;
+    FakeAlarms alarms;
+    FakeLine line;
     // Jobs posted to the event loop; runPosted() is the event loop getting to them.
     std::vector<std::function<void()>> posted;
     PluginQueue queue{plugin, [this](std::function<void()> job) { posted.push_back(std::move(job)); }};
     settings::SysSettings settings;
-    RunControl run{{live, plugin, queue, curve, chart, files, panel}, [this] { return settings; }};
+    RunControl run{{live, plugin, queue, curve, chart, files, buttons, status, entries, alarms, line},
+                   [this] { return settings; }};
     RunClock::time_point clock{};
 
     RunFixture() { run.applySettings(settings); }
@@ -214,11 +234,11 @@ struct RunFixture {
     // The one-second timer as the window runs it: it fires only while it runs, and a false answer stops
     // it until something starts it again.
     bool second() {
-        if (!panel.secondTimerRunning) {
+        if (!buttons.secondTimerRunning) {
             return false;
         }
-        panel.secondTimerRunning = run.second(clock);
-        return panel.secondTimerRunning;
+        buttons.secondTimerRunning = run.second(clock);
+        return buttons.secondTimerRunning;
     }
     void ticksOf(int count) {
         for (int i = 0; i < count; ++i) {
