@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,18 @@ public:
         return message(text, caption, DialogButtons::YesNo, DialogIcon::Question) == DialogAnswer::Yes;
     }
 };
+
+// Runs `action`; an exception it throws is shown in the error dialog with its text and goes no further.
+// True when the action ran through.
+template <typename Action>
+bool runShowingError(Dialogs& dialogs, Action&& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs.error(error.what());
+        return false;
+    }
+}
 
 } // namespace vamo::platform

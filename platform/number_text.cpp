@@ -17,17 +17,26 @@ std::string_view withoutPlusSign(std::string_view text) {
     return text;
 }
 
-} // namespace
-
-std::optional<int> parseInteger(std::string_view text) {
+template <typename Integer>
+std::optional<Integer> parseWholeInteger(std::string_view text) {
     const std::string_view number = withoutPlusSign(trimmed(text));
-    int value = 0;
+    Integer value = 0;
     const char* end = number.data() + number.size();
     const auto [stop, error] = std::from_chars(number.data(), end, value, 10);
     if (number.empty() || error != std::errc() || stop != end) {
         return std::nullopt;
     }
     return value;
+}
+
+} // namespace
+
+std::optional<int> parseInteger(std::string_view text) {
+    return parseWholeInteger<int>(text);
+}
+
+std::optional<std::int64_t> parseInteger64(std::string_view text) {
+    return parseWholeInteger<std::int64_t>(text);
 }
 
 std::optional<double> parseFloatingPoint(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +10,9 @@ namespace vamo::platform {
 // Strict number parsing of settings texts: surrounding blanks are ignored, the rest must be a whole
 // number of the type, otherwise there is no value and the caller takes its default.
 
-// Decimal integer with an optional sign, within the range of int.
+// Decimal integer with an optional sign, within the range of int; parseInteger64 within 64 bits.
 std::optional<int> parseInteger(std::string_view text);
+std::optional<std::int64_t> parseInteger64(std::string_view text);
 
 // Decimal floating-point number ("5", "-0.5", ".5", "1e3"), with an optional sign. Infinity, NaN and
 // values beyond the range of double are no value.

@@ -152,14 +152,7 @@ void Database::execute(std::string_view statement, const std::vector<std::string
         translateStatement(statement, tokens, [&database] { return database.newSchemaName(); });
     const AttachedFiles attached(database, translated.sources, statement);
     Statement run(database, translated.sql, statement, translated.sources);
-    if (run.parameterCount() != static_cast<int>(values.size())) {
-        throw DatabaseError("the statement " + std::string(statement) + " has "
-                            + std::to_string(run.parameterCount()) + " placeholders for "
-                            + std::to_string(values.size()) + " values");
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        run.bindText(static_cast<int>(i) + 1, values[i]);
-    }
+    run.bindTexts(values);
     run.runToEnd();
 }
 

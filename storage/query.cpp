@@ -1,6 +1,7 @@
 #include "storage/query.h"
 
 #include "platform/ascii_text.h"
+#include "platform/number_text.h"
 #include "storage/attached_files.h"
 #include "storage/connection.h"
 #include "storage/dialect.h"
@@ -36,7 +37,10 @@ std::int64_t rowidOf(const Statement& statement) {
 
 } // namespace
 
-Query::Query(Database& database, std::string_view statement)
+Query::Query(Database& database, std::string_view statement) : Query(database, statement, {}) {
+}
+
+Query::Query(Database& database, std::string_view statement, const std::vector<std::string>& values)
     : connection_(&database.connection()),
       statement_(statement) {
     connection_->detachPending();
@@ -58,6 +62,7 @@ Query::Query(Database& database, std::string_view statement)
     {
         const AttachedFiles attached(*connection_, translated.sources, statement);
         Statement select(*connection_, sql, statement, translated.sources);
+        select.bindTexts(values);
         for (int column = firstField; column < select.columnCount(); ++column) {
             names_.push_back(select.columnName(column));
             float32_.push_back(equalsIgnoringCase(select.columnDeclaredType(column), float32Type));
@@ -147,6 +152,15 @@ std::string Query::field(std::string_view name) const {
         return {};
     }
     return cellText(rows_[current_][index], float32_[index]);
+}
+
+std::int64_t Query::integerField(std::string_view name) const {
+    const std::string text = field(name);
+    const auto value = platform::parseInteger64(text);
+    if (!value) {
+        fail("the field '" + std::string(name) + "' holds '" + text + "', not a whole number");
+    }
+    return *value;
 }
 
 bool Query::isNull(std::string_view name) const {

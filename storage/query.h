@@ -25,6 +25,8 @@ class Statement;
 class Query {
 public:
     Query(Database& database, std::string_view statement);
+    // A SELECT whose `?` placeholders take `values` in order, bound as texts (as Database::execute).
+    Query(Database& database, std::string_view statement, const std::vector<std::string>& values);
 
     std::size_t rowCount() const { return rows_.size(); }
     std::size_t position() const { return current_; }
@@ -39,6 +41,8 @@ public:
     bool hasField(std::string_view name) const;
     // The field of the current row (of the pending change while editing); "" without a current row.
     std::string field(std::string_view name) const;
+    // The field as a whole 64-bit integer (an ID); throws DatabaseError when it holds anything else.
+    std::int64_t integerField(std::string_view name) const;
     bool isNull(std::string_view name) const;
 
     bool editable() const { return editable_; }

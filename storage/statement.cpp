@@ -86,6 +86,16 @@ int Statement::parameterCount() const {
     return sqlite3_bind_parameter_count(statement_);
 }
 
+void Statement::bindTexts(const std::vector<std::string>& values) {
+    if (parameterCount() != static_cast<int>(values.size())) {
+        throw DatabaseError("the statement " + shownText_ + " has " + std::to_string(parameterCount())
+                            + " placeholders for " + std::to_string(values.size()) + " values");
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        bindText(static_cast<int>(i) + 1, values[i]);
+    }
+}
+
 void Statement::bindBlob(int index, std::string_view bytes) {
     checkBind(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
 }

@@ -31,6 +31,8 @@ public:
     void bindText(int index, std::string_view text);
     void bindBlob(int index, std::string_view bytes);
     int parameterCount() const;
+    // Binds `values` as texts to the placeholders in order; their number must match the placeholders.
+    void bindTexts(const std::vector<std::string>& values);
 
     // Advances to the next row; false when the statement is done.
     bool step();

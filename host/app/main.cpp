@@ -8,6 +8,7 @@
 #include "host/app/widget_map.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_command.h"
+#include "platform/dialogs.h"
 #include "platform/dynamic_library.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
@@ -110,10 +111,8 @@ int main(int argc, char** argv) {
     vamo::platform::QtDialogs dialogs([] { return QApplication::activeWindow(); });
 
     std::unique_ptr<vamo::platform::SingleInstanceLock> lock;
-    try {
-        lock = vamo::platform::SingleInstanceLock::acquire(instanceMarker);
-    } catch (const std::exception& error) {
-        dialogs.error(error.what());
+    if (!vamo::platform::runShowingError(
+            dialogs, [&] { lock = vamo::platform::SingleInstanceLock::acquire(instanceMarker); })) {
         return 1;
     }
     if (!lock) {

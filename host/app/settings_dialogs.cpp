@@ -2,6 +2,7 @@
 
 #include "host/app/core/settings_forms.h"
 #include "host/settings/single_settings.h"
+#include "platform/dialogs.h"
 #include "platform/ui/qt_text.h"
 
 #include <QCheckBox>
@@ -99,13 +100,9 @@ void SerialSettingsDialog::confirm() {
     choice.parity = parity_->currentIndex();
     choice.stopBits = stopBits_->currentIndex();
     choice.dataBits = dataBits_->currentIndex();
-    try {
-        SerialSettingsForm::confirm(settingsFile_, choice);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-        return;
+    if (platform::runShowingError(dialogs_, [&] { SerialSettingsForm::confirm(settingsFile_, choice); })) {
+        accept();
     }
-    accept();
 }
 
 ParameterSettingsDialog::ParameterSettingsDialog(std::filesystem::path settingsFile,
@@ -150,13 +147,9 @@ ParameterSettingsDialog::ParameterSettingsDialog(std::filesystem::path settingsF
 void ParameterSettingsDialog::confirm() {
     const ParameterTexts texts{utf8(zero_->text()), utf8(record_->text()), utf8(start_->text()),
                                utf8(wait_->text())};
-    try {
-        ParameterSettingsForm::confirm(settingsFile_, texts);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-        return;
+    if (platform::runShowingError(dialogs_, [&] { ParameterSettingsForm::confirm(settingsFile_, texts); })) {
+        accept();
     }
-    accept();
 }
 
 SystemParametersDialog::SystemParametersDialog(std::filesystem::path settingsFile, platform::Dialogs& dialogs,
@@ -197,11 +190,9 @@ void SystemParametersDialog::done(int result) {
     // Every way of closing the dialog, the close box included, stores both settings.
     if (!written_) {
         written_ = true;
-        try {
+        platform::runShowingError(dialogs_, [this] {
             settings::writeSystemParams1(settingsFile_, upload_->isChecked(), utf8(range_->text()));
-        } catch (const std::exception& error) {
-            dialogs_.error(error.what());
-        }
+        });
     }
     QDialog::done(result);
 }

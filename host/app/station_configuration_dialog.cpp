@@ -1,6 +1,7 @@
 #include "host/app/station_configuration_dialog.h"
 
 #include "host/app/core/server_link.h"
+#include "platform/dialogs.h"
 #include "platform/ui/qt_text.h"
 
 #include <QFormLayout>
@@ -73,13 +74,9 @@ void StationConfigurationDialog::confirm() {
     for (std::size_t i = 0; i < fieldRows.size(); ++i) {
         values.*fieldRows[i].value = utf8(fields_[i]->text());
     }
-    try {
-        saveStationConfiguration(stationFolder_, values);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-        return;
+    if (platform::runShowingError(dialogs_, [&] { saveStationConfiguration(stationFolder_, values); })) {
+        accept();
     }
-    accept();
 }
 
 } // namespace vamo::host

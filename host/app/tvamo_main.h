@@ -129,11 +129,7 @@ private:
     // A failed command shows its error in one dialog; the window and both timers carry on.
     template <typename Handler>
     void handled(Handler&& handler) {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            env_.dialogs.error(error.what());
-        }
+        vamo::platform::runShowingError(env_.dialogs, handler);
     }
 
     Environment env_;

@@ -116,18 +116,7 @@ QMenu* Tvamo_main::decimalsMenu(settings::DisplayDecimals display, int items) {
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, display, decimals] {
             handled([&] {
-                auto& inputs = live_.inputs();
-                switch (display) {
-                case settings::DisplayDecimals::Force:
-                    inputs.forceDecimals = decimals;
-                    break;
-                case settings::DisplayDecimals::Strength:
-                    inputs.strengthDecimals = decimals;
-                    break;
-                case settings::DisplayDecimals::Speed:
-                    inputs.speedDecimals = decimals;
-                    break;
-                }
+                live_.setDecimals(display, decimals);
                 settings::writeDisplayDecimals(settingsFile_, display, decimals);
                 fitDisplayFonts();
             });
@@ -135,10 +124,7 @@ QMenu* Tvamo_main::decimalsMenu(settings::DisplayDecimals display, int items) {
     }
     // Opening the menu ticks the item of the current setting (none for a value outside the items).
     connect(menu, &QMenu::aboutToShow, this, [this, menu, display] {
-        const auto& inputs = live_.inputs();
-        const int current = display == settings::DisplayDecimals::Force      ? inputs.forceDecimals
-                            : display == settings::DisplayDecimals::Strength ? inputs.strengthDecimals
-                                                                             : inputs.speedDecimals;
+        const int current = live_.decimals(display);
         const auto actions = menu->actions();
         for (int i = 0; i < actions.size(); ++i) {
             actions[i]->setChecked(i == current);

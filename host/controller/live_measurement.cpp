@@ -89,6 +89,44 @@ float LiveMeasurement::strengthOf(float force) const {
     return std::isfinite(strength) ? strength : 0.0f;
 }
 
+void LiveMeasurement::setDecimals(settings::DisplayDecimals display, int decimals) {
+    switch (display) {
+    case settings::DisplayDecimals::Force:
+        inputs_.forceDecimals = decimals;
+        break;
+    case settings::DisplayDecimals::Strength:
+        inputs_.strengthDecimals = decimals;
+        break;
+    case settings::DisplayDecimals::Speed:
+        inputs_.speedDecimals = decimals;
+        break;
+    }
+}
+
+int LiveMeasurement::decimals(settings::DisplayDecimals display) const {
+    switch (display) {
+    case settings::DisplayDecimals::Force:
+        return inputs_.forceDecimals;
+    case settings::DisplayDecimals::Strength:
+        return inputs_.strengthDecimals;
+    case settings::DisplayDecimals::Speed:
+        return inputs_.speedDecimals;
+    }
+    return inputs_.forceDecimals;
+}
+
+void LiveMeasurement::startSpecimen() {
+    values_.peakForce = 0.0f;
+    values_.strength = 0.0f;
+    values_.peakStrength = 0.0f;
+}
+
+void LiveMeasurement::clearRun() {
+    values_.elapsedMs = 0;
+    values_.strength = 0.0f;
+    values_.peakStrength = 0.0f;
+}
+
 const char16_t* LiveMeasurement::fget_s(const float* divisor) {
     if (divisor != nullptr) {
         values_.strengthDivisor = *divisor;

@@ -2,6 +2,7 @@
 
 #include "host/controller/frame.h"
 #include "host/controller/watchdog_count.h"
+#include "host/settings/single_settings.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,7 @@
 namespace vamo::controller {
 
 // The live values; force in kN, speed in kN/s, strength in MPa. The run control resets the peaks and sets the
-// elapsed time; the frames set the rest.
+// elapsed time through LiveMeasurement; the frames set the rest.
 struct LiveValues {
     float force = 0.0f;
     float peakForce = 0.0f;
@@ -44,7 +45,9 @@ struct DisplayTexts {
     std::string statusPanel3;
 };
 
-// Turns measurement frames into live values and display texts, and lowers the watchdog count for each.
+// Turns measurement frames into live values and display texts, and lowers the watchdog count for each. It is
+// the one owner of the live values: the frames change them through applyFrame, the run control and the
+// settings through the calls below; everyone else reads them.
 class LiveMeasurement {
 public:
     // Told after each frame has been applied, with its type, so that the window can refresh.
@@ -54,10 +57,24 @@ public:
 
     void applyFrame(const MeasurementFrame& frame);
 
-    LiveValues& values() { return values_; }
     const LiveValues& values() const { return values_; }
-    MeasurementInputs& inputs() { return inputs_; }
     const MeasurementInputs& inputs() const { return inputs_; }
+
+    // The run state as the decoding needs it: strengths are shown while a run is in progress, and the
+    // controller's peak frames change nothing while the run flag is set.
+    void setRunInProgress(bool inProgress) { inputs_.runInProgress = inProgress; }
+    void setRunFlag(bool set) { inputs_.runFlagSet = set; }
+    void setZeroThreshold(float threshold) { inputs_.zeroThreshold = threshold; }
+    void setDecimals(settings::DisplayDecimals display, int decimals);
+    int decimals(settings::DisplayDecimals display) const;
+
+    // A specimen starts: the peaks and the strengths begin again from zero.
+    void startSpecimen();
+    // The run's peak force, measured by the run control while its flag is set; zero after a stop.
+    void setPeakForce(float peakForce) { values_.peakForce = peakForce; }
+    void setElapsed(std::int64_t elapsedMs) { values_.elapsedMs = elapsedMs; }
+    // The run has ended with nothing recording: no elapsed time and no strengths.
+    void clearRun();
     WatchdogCount& watchdog() { return watchdog_; }
     const WatchdogCount& watchdog() const { return watchdog_; }
     const DisplayTexts& texts() const { return texts_; }

@@ -1,6 +1,7 @@
 #include "host/records/group_filter.h"
 
-#include <charconv>
+#include "platform/number_text.h"
+
 #include <limits>
 
 namespace vamo::records {
@@ -52,28 +53,11 @@ std::int32_t trailingGroupNumber(std::string_view text) {
     while (begin > 0 && isDigit(text[begin - 1])) {
         --begin;
     }
-    const std::string_view digits = text.substr(begin);
-    if (digits.empty()) {
-        return none;
-    }
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return none;
-    }
-    return value;
+    return platform::parseInteger(text.substr(begin)).value_or(none);
 }
 
 std::int64_t storedDateNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return 0;
-    }
-    return value;
+    return platform::parseInteger64(text).value_or(0);
 }
 
 std::int64_t dayNumber(int year, int month, int day) {

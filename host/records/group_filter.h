@@ -11,7 +11,8 @@ namespace vamo::records {
 // 32-bit number; 2147483647 when there is no such run or it does not fit ("2012031200001").
 std::int32_t trailingGroupNumber(std::string_view text);
 
-// A stored test date (yyyymmdd) as a 64-bit number; 0 when the text is not a whole number.
+// A stored test date (yyyymmdd) as a 64-bit number; 0 when the text is not a whole number (blanks around
+// it aside).
 std::int64_t storedDateNumber(std::string_view text);
 
 // A calendar day as the yyyymmdd number the date filter compares.

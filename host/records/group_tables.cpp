@@ -1,9 +1,9 @@
 #include "host/records/group_tables.h"
 
+#include "platform/number_text.h"
 #include "storage/query.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vamo::records {
 namespace {
@@ -65,12 +65,14 @@ std::vector<int> specimenNumbers(const storage::Database& groupFile) {
         if (table.size() <= resultTablePrefix.size() || !table.starts_with(resultTablePrefix)) {
             continue;
         }
-        const char* first = table.data() + resultTablePrefix.size();
-        const char* last = table.data() + table.size();
-        int number = 0;
-        const auto [end, error] = std::from_chars(first, last, number);
-        if (error == std::errc() && end == last && number > 0 && *first != '0') {
-            numbers.push_back(number);
+        // result<n>: digits only, without a leading zero.
+        const std::string_view suffix = std::string_view(table).substr(resultTablePrefix.size());
+        const bool digitsOnly =
+            std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const auto number =
+            digitsOnly && suffix.front() != '0' ? platform::parseInteger(suffix) : std::nullopt;
+        if (number && *number > 0) {
+            numbers.push_back(*number);
         }
     }
     std::sort(numbers.begin(), numbers.end());

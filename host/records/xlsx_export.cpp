@@ -1,10 +1,10 @@
 #include "host/records/xlsx_export.h"
 
 #include "platform/file_io.h"
+#include "platform/number_text.h"
 #include "platform/platform_error.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,13 +45,11 @@ std::optional<PlainNumber> plainNumber(std::string_view text) {
         || (point != std::string_view::npos && fraction.empty()) || fraction.size() > maxNumberDecimals) {
         return std::nullopt;
     }
-    PlainNumber number;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number.value);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    const auto value = platform::parseFloatingPoint(text);
+    if (!value) {
         return std::nullopt;
     }
-    number.decimals = fraction.size();
-    return number;
+    return PlainNumber{*value, fraction.size()};
 }
 
 // The workbook made at `file` (a temporary name); errors name `target`, the file the user chose.

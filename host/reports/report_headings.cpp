@@ -23,7 +23,7 @@ std::vector<HeadingRow> rowsOf(storage::Database& database, std::string_view tab
     storage::Query query(database, selectRows(table));
     std::vector<HeadingRow> rows;
     for (query.first(); !query.eof(); query.next()) {
-        rows.push_back({std::stoll(query.field("ID")), query.field("Name1"), query.field("Text1"),
+        rows.push_back({query.integerField("ID"), query.field("Name1"), query.field("Text1"),
                         query.field("Name2"), query.field("Text2")});
     }
     return rows;
@@ -125,7 +125,7 @@ std::int64_t HeadingStore::store(const HeadingRow& row) {
     query.set("Name2", row.name2);
     query.set("Text2", row.text2);
     query.post();
-    return std::stoll(query.field("ID"));
+    return query.integerField("ID");
 }
 
 void HeadingStore::remove(std::int64_t id) {

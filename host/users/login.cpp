@@ -2,6 +2,7 @@
 
 #include "host/controller/serial_settings.h"
 #include "host/settings/single_settings.h"
+#include "platform/dialogs.h"
 
 namespace vamo::users {
 
@@ -34,14 +35,10 @@ bool Login::submit(std::string_view userText, std::string_view password, std::st
     }
     state.userName = user->name;
     state.role = user->role;
-    try {
+    return platform::runShowingError(dialogs_, [&] {
         const int port = controller::portNumberFromText(portText);
         settings::writeSerialPort(settingsFile_, port - 1);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-        return false;
-    }
-    return true;
+    });
 }
 
 bool UserAdministration::addUser() {

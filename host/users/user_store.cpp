@@ -16,19 +16,11 @@ constexpr std::string_view createUserTable =
 
 UserRow rowOf(const storage::Query& query) {
     UserRow row;
-    row.id = std::stoll(query.field("ID"));
+    row.id = query.integerField("ID");
     row.name = query.field("用户名");
     row.passwordHash = query.field("密码");
     row.role = query.field("权限");
     return row;
-}
-
-std::string selectUser(std::string_view name) {
-    return "select * from 用户组 where 用户名 =" + storage::quoted(name);
-}
-
-std::string selectId(std::int64_t id) {
-    return "select * from 用户组 where ID=" + std::to_string(id);
 }
 
 } // namespace
@@ -62,7 +54,7 @@ std::vector<UserRow> UserStore::users() const {
 
 std::optional<UserRow> UserStore::find(std::string_view name) const {
     auto database = storage::Database::open(path_.string());
-    storage::Query query(database, selectUser(name));
+    storage::Query query(database, "select * from 用户组 where 用户名 =?", {std::string(name)});
     if (query.eof()) {
         return std::nullopt;
     }
@@ -88,7 +80,7 @@ void UserStore::remove(std::int64_t id) {
 void UserStore::setPassword(std::int64_t id, std::string_view password) {
     const std::string hash = hashPassword(password);
     auto database = storage::Database::open(path_.string());
-    storage::Query query(database, selectId(id));
+    storage::Query query(database, "select * from 用户组 where ID=" + std::to_string(id));
     if (query.eof()) {
         throw storage::DatabaseError("the user was removed in the meantime");
     }

@@ -9,7 +9,6 @@
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
-#include "storage/quoting.h"
 
 #include <algorithm>
 #include <set>
@@ -28,8 +27,7 @@ std::string resultText(storage::Database& groupFile, const std::set<std::string>
         return "0";
     }
     try {
-        storage::Query query(groupFile,
-                             "Select * from " + table + " where result_name=" + storage::quoted(name));
+        storage::Query query(groupFile, "Select * from " + table + " where result_name=?", {name});
         return query.eof() ? "0" : query.field("str");
     } catch (const std::exception&) {
         return "0";
@@ -98,8 +96,7 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
     }
     const int panelCount = panel.integerIn(FieldId::ComboBox_sjks);
     for (const auto& row : rules::groupTestSetRows(rule.family, outcome)) {
-        groupFile.execute("insert into test_set(name,str) values(" + storage::quoted(row.name) + ","
-                          + storage::quoted(row.value) + ")");
+        groupFile.execute("insert into test_set(name,str) values(?,?)", {row.name, row.value});
     }
     for (const auto& cell : rules::groupGridCells(rule.family, outcome, panelCount)) {
         panel.setGridCell(cell.column, cell.row, cell.text);
@@ -133,7 +130,7 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
         row.push_back({"sjwj", groupFileEntry(module)});
         row.push_back({"end_flag", "yes"});
         row.push_back({"read_flag", "no"});
-        summary.execute(insertSummaryRow(row));
+        insertSummaryRow(summary, row);
     }
 
     module.dialogs().message("组号+1,更改组号", "组号+1");

@@ -10,7 +10,6 @@
 #include "plugin/frame/plugin_error.h"
 #include "plugin/frame/upload_record.h"
 #include "storage/query.h"
-#include "storage/quoting.h"
 #include "storage/transaction.h"
 
 #include <cmath>
@@ -89,10 +88,9 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                       + curveSource(stationFolder, arguments));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
     for (const auto& [name, value] : results.rows) {
-        groupFile.execute("insert into result" + n + "(result_name,str) values(" + storage::quoted(name) + ","
-                          + storage::quoted(value) + ")");
+        groupFile.execute("insert into result" + n + "(result_name,str) values(?,?)", {name, value});
     }
-    storage::Query count(groupFile, "Select * from test_set where name=" + storage::quoted("已试验块数"));
+    storage::Query count(groupFile, "Select * from test_set where name=?", {"已试验块数"});
     if (count.eof()) {
         throw storage::DatabaseError("the group record file has no row 已试验块数");
     }
@@ -137,20 +135,15 @@ bool writeExchangeRow(plugin::PluginModule& module, storage::Database& groupFile
         evaluate_group(module, groupFile, count, arguments.uploadFlag, services);
         record.curorder = "0";
     }
-    std::string statement =
-        "insert into testdata(xmid,grou_table,synum,keynum,userid,Curorder,testdate,testtime,"
-        "jh_speed,maxload,endflag,sb_code,sy_environment,size1,size2,size3) values(";
-    for (const auto& value : leading) {
-        statement += storage::quoted(value) + ",";
-    }
-    statement += storage::quoted(last ? "!" : "#") + ",";
-    for (const auto& value : {record.sy_sb, record.hjwd, size1, size2}) {
-        statement += storage::quoted(value) + ",";
-    }
-    statement += storage::quoted(record.size3) + ")";
+    std::vector<std::string> values = leading;
+    values.push_back(last ? "!" : "#");
+    values.insert(values.end(), {record.sy_sb, record.hjwd, size1, size2, record.size3});
 
     auto exchange = storage::Database::open((folder / "TransDataDB.mdb").string());
-    exchange.execute(statement);
+    exchange.execute("insert into testdata(xmid,grou_table,synum,keynum,userid,Curorder,testdate,testtime,"
+                     "jh_speed,maxload,endflag,sb_code,sy_environment,size1,size2,size3) "
+                     "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                     values);
     for (int i = 0; i < exchangePauses; ++i) {
         services.letHostRun();
     }

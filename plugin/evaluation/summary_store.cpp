@@ -1,7 +1,6 @@
 #include "plugin/evaluation/summary_store.h"
 
 #include "plugin/frame/normal_database.h"
-#include "storage/quoting.h"
 
 namespace vamo::evaluation {
 
@@ -27,18 +26,20 @@ storage::Database openSummaryDatabase(const std::filesystem::path& stationFolder
                                       createSummaryTable());
 }
 
-std::string insertSummaryRow(const std::vector<SummaryValue>& values) {
+void insertSummaryRow(storage::Database& summary, const std::vector<SummaryValue>& values) {
     std::string columns;
-    std::string texts;
+    std::string placeholders;
+    std::vector<std::string> texts;
     for (const auto& value : values) {
         if (!columns.empty()) {
             columns += ",";
-            texts += ",";
+            placeholders += ",";
         }
         columns += value.column;
-        texts += storage::quoted(value.text);
+        placeholders += "?";
+        texts.push_back(value.text);
     }
-    return "insert into test_result(" + columns + ") values(" + texts + ")";
+    summary.execute("insert into test_result(" + columns + ") values(" + placeholders + ")", texts);
 }
 
 } // namespace vamo::evaluation

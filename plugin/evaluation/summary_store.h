@@ -16,12 +16,12 @@ storage::Database openSummaryDatabase(const std::filesystem::path& stationFolder
 // The creating statement of test_result.
 std::string createSummaryTable();
 
-// One group's summary row. Every value goes in as a quoted text, the fixed numbers of some methods
+// One group's summary row. Every value goes in as a bound text, the fixed numbers of some methods
 // (100, 1.0, 1, 0) too, so that the stored text is exactly the one written.
 struct SummaryValue {
     std::string column;
     std::string text;
 };
-std::string insertSummaryRow(const std::vector<SummaryValue>& values);
+void insertSummaryRow(storage::Database& summary, const std::vector<SummaryValue>& values);
 
 } // namespace vamo::evaluation

@@ -49,8 +49,8 @@ void checkNamePart(std::string_view text, std::string_view what) {
     throw GroupFileError(std::string(what) + "\"" + std::string(text) + "\"不能用作组记录文件名: " + reason);
 }
 
-std::string selectTestedCount() {
-    return "Select * from test_set where name=" + storage::quoted(kTestedCountKey);
+storage::Query selectTestedCount(storage::Database& groupFile) {
+    return storage::Query(groupFile, "Select * from test_set where name=?", {std::string(kTestedCountKey)});
 }
 
 } // namespace
@@ -129,7 +129,7 @@ storage::Database createGroupFile(const std::filesystem::path& path,
 }
 
 int readTestedCount(storage::Database& groupFile) {
-    const storage::Query query(groupFile, selectTestedCount());
+    const storage::Query query = selectTestedCount(groupFile);
     if (query.eof()) {
         throw GroupFileError("组记录文件 " + groupFile.path() + " 中没有" + std::string(kTestedCountKey));
     }
@@ -137,7 +137,7 @@ int readTestedCount(storage::Database& groupFile) {
 }
 
 void writeTestedCount(storage::Database& groupFile, std::string_view count) {
-    storage::Query query(groupFile, selectTestedCount());
+    storage::Query query = selectTestedCount(groupFile);
     if (query.eof()) {
         throw GroupFileError("组记录文件 " + groupFile.path() + " 中没有" + std::string(kTestedCountKey));
     }

@@ -2,7 +2,6 @@
 
 #include "platform/ascii_text.h"
 #include "platform/file_io.h"
-#include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "platform/platform_error.h"
 #include "platform/upload_link_names.h"
@@ -10,7 +9,6 @@
 #include "plugin/frame/normal_database.h"
 #include "plugin/frame/test_set_rows.h"
 #include "storage/query.h"
-#include "storage/quoting.h"
 #include "storage/transaction.h"
 
 #include <utility>
@@ -32,7 +30,7 @@ struct StoredSpecimen {
 };
 
 std::string resultText(storage::Database& groupFile, const std::string& table, const char* name) {
-    storage::Query query(groupFile, "Select * from " + table + " where result_name=" + storage::quoted(name));
+    storage::Query query(groupFile, "Select * from " + table + " where result_name=?", {name});
     return query.eof() ? std::string() : query.field("str");
 }
 
@@ -47,7 +45,7 @@ StoredSpecimen storedSpecimen(storage::Database& groupFile, int k) {
 // The group strength of the latest evaluation (a group evaluated again holds the row twice), "0" when it
 // is no number.
 std::string groupStrength(storage::Database& groupFile) {
-    storage::Query query(groupFile, "Select * from test_set where name=" + storage::quoted("有效强度"));
+    storage::Query query(groupFile, "Select * from test_set where name=?", {"有效强度"});
     if (query.eof()) {
         return "0";
     }
@@ -118,21 +116,6 @@ std::string strippedPeak(std::string_view peak) {
     return marker == std::string::npos ? text : text.substr(marker + 1);
 }
 
-StationIdentity readStationIdentity(const std::filesystem::path& uploadSettingsFile) {
-    const platform::IniFile file(uploadSettingsFile);
-    StationIdentity identity;
-    const auto read = [&file](std::string_view key, std::string& value) {
-        value = file.valueOr(link::identitySection, key, value);
-    };
-    read(link::unitId, identity.unitId);
-    read(link::unitName, identity.unitName);
-    read(link::ambientTemperature, identity.ambientTemperature);
-    read(link::factoryNumber, identity.factoryNumber);
-    read(link::deviceNumber, identity.deviceNumber);
-    read(link::deviceName, identity.deviceName);
-    return identity;
-}
-
 UploadGroup uploadGroupOf(const PanelModel& panel) {
     return {panel.text(FieldId::Edit_bh),
             panel.hasField(FieldId::ComboBox_sjql) ? panel.text(FieldId::ComboBox_sjql) : std::string()};
@@ -157,7 +140,8 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
     const int k = readTestedCount(groupFile);
     const std::string specimen = std::to_string(k);
     const StoredSpecimen stored = storedSpecimen(groupFile, k);
-    const StationIdentity station = readStationIdentity(folder / link::settingsFile);
+    const platform::StationIdentity station =
+        platform::readStationIdentity(folder / link::settingsFile, uploadIdentityDefaults);
 
     std::vector<std::pair<std::string, std::string>> row{
         {"UserID", station.unitId},
@@ -183,15 +167,24 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
         row.emplace_back(column.column, columnValue(column, panel, stored));
     }
 
-    // Every value is quoted: a quote in a group number or a station name selects nothing else.
-    const std::string age = layout.ageSelectsRows ? " and LQ=" + storage::quoted(group.age) : std::string();
-    const std::string ofStation =
-        " and UserID=" + storage::quoted(station.unitId) + " and UName=" + storage::quoted(station.unitName);
-    const std::string groupRows = " where SYBH=" + storage::quoted(group.number) + age + ofStation;
+    // Every value is bound: a quote in a group number or a station name selects nothing else.
+    std::string groupRows = " where SYBH=?";
+    std::vector<std::string> groupValues{group.number};
+    if (layout.ageSelectsRows) {
+        groupRows += " and LQ=?";
+        groupValues.push_back(group.age);
+    }
+    groupRows += " and UserID=? and UName=?";
+    groupValues.insert(groupValues.end(), {station.unitId, station.unitName});
+    const auto withGroupValues = [&groupValues](std::vector<std::string> values) {
+        values.insert(values.end(), groupValues.begin(), groupValues.end());
+        return values;
+    };
 
     storage::Transaction transaction(uploads);
-    uploads.execute("delete from test_nu where SYBH=" + storage::quoted(group.number) + age + " and end_flag="
-                    + storage::quoted(unfinished) + " and SJBH=" + storage::quoted(specimen) + ofStation);
+    std::vector<std::string> unfinishedRow = groupValues;
+    unfinishedRow.insert(unfinishedRow.end(), {unfinished, specimen});
+    uploads.execute("delete from test_nu" + groupRows + " and end_flag=? and SJBH=?", unfinishedRow);
     {
         storage::Query table(uploads, "select * from test_nu where 1=0");
         table.append();
@@ -202,9 +195,9 @@ void write_upload_record(PluginModule& module, storage::Database& groupFile, con
         table.post();
     }
     if (k >= panel.integerIn(FieldId::ComboBox_sjks)) {
-        uploads.execute("update test_nu set " + layout.groupColumn + "="
-                        + storage::quoted(groupStrength(groupFile)) + groupRows);
-        uploads.execute("update test_nu set end_flag=" + storage::quoted(finished) + groupRows);
+        uploads.execute("update test_nu set " + layout.groupColumn + "=?" + groupRows,
+                        withGroupValues({groupStrength(groupFile)}));
+        uploads.execute("update test_nu set end_flag=?" + groupRows, withGroupValues({finished}));
     }
     transaction.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/station_identity.h"
 #include "plugin/frame/plugin_module.h"
 #include "storage/database.h"
 
@@ -23,17 +24,9 @@ std::string gradeDigits(std::string_view grade);
 // "*" ("*25.30" -> "25.30"); a text without "*" stays whole.
 std::string strippedPeak(std::string_view peak);
 
-// The station identity of the upload settings file (section peizhi_set), with the defaults the upload
-// record uses for a missing key.
-struct StationIdentity {
-    std::string unitId = "单位ID"; // dwid
-    std::string unitName = "单位名称"; // dwmc
-    std::string ambientTemperature = "25"; // hjwd
-    std::string factoryNumber = "设备出厂编号"; // ccbh
-    std::string deviceNumber = "设备编号"; // sbbh
-    std::string deviceName = "设备名称"; // sbmc
-};
-StationIdentity readStationIdentity(const std::filesystem::path& uploadSettingsFile);
+// What the upload record carries for a key of the station identity missing in the upload settings file.
+inline const platform::StationIdentity uploadIdentityDefaults{"单位ID",   "单位名称", "设备出厂编号",
+                                                              "设备编号", "设备名称", "25"};
 
 // The group a finished specimen belongs to, taken before the group evaluation moves the panel on to the
 // next group number.

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 #include "platform/platform_error.h"
+#include "platform/station_identity.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,17 @@ TEST(IniFile, AMissingFileReadsAsEmptyAndIsCreatedOnWrite) {
     writeIniValue(file, "串口设置", "boud", "3");
     EXPECT_EQ(readBytes(file), "[串口设置]\nboud=3\n");
     EXPECT_EQ(readIniValue(file, "串口设置", "BOUD", "2"), "3");
+}
+
+TEST(StationIdentity, KeysOfTheFileOverTheCallersDefaults) {
+    TempFolder folder;
+    const fs::path file = folder / "pz_set.ini";
+    const StationIdentity defaults{"id", "unit", "factory", "number", "name", "25"};
+    EXPECT_EQ(readStationIdentity(file, defaults), defaults) << "no file";
+    writeBytes(file, "[SC_Flag]\r\ndwid=9\r\n[PEIZHI_SET]\r\ndwmc=第一检测站\r\nhjwd=\r\nsbmc=压力机\r\n");
+    EXPECT_EQ(readStationIdentity(file, defaults),
+              (StationIdentity{"id", "第一检测站", "factory", "number", "压力机", ""}))
+        << "a key of another section is not the identity's; an empty value is a value";
 }
 
 TEST(IniFile, SavingWithoutChangesDoesNotCreateTheFile) {

@@ -3,35 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace vamo::platform {
 namespace {
 
 TEST(NumberText, ParsesIntegersStrictly) {
+    constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
     const struct {
         const char* text;
         std::optional<int> expected;
+        std::optional<std::int64_t> expected64;
     } cases[] = {
-        {"100", 100},
-        {"  -7 ", -7},
-        {"+5", 5},
-        {"0", 0},
-        {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt}, // beyond int
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"12.5", std::nullopt},
-        {"12abc", std::nullopt},
-        {"1 2", std::nullopt},
-        {"+", std::nullopt},
-        {"+-3", std::nullopt},
-        {"0x10", std::nullopt},
-        {"abc", std::nullopt},
+        {"100", 100, 100},
+        {"  -7 ", -7, -7},
+        {"+5", 5, 5},
+        {"0", 0, 0},
+        {"2147483647", 2147483647, 2147483647},
+        {"-2147483648", -2147483647 - 1, -2147483648LL},
+        {"2147483648", std::nullopt, 2147483648LL}, // beyond int
+        {"20120312", 20120312, 20120312},
+        {"9223372036854775807", std::nullopt, int64Max},
+        {"+9223372036854775807", std::nullopt, int64Max},
+        {"9223372036854775808", std::nullopt, std::nullopt}, // beyond 64 bits
+        {"99999999999999999999", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
+        {"12.5", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {"1 2", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"+-3", std::nullopt, std::nullopt},
+        {"0x10", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"2012-03-12", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseInteger(c.text), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(parseInteger64(c.text), c.expected64) << '"' << c.text << '"';
     }
 }
 

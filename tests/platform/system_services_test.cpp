@@ -2,6 +2,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/single_instance.h"
+#include "platform/start_failure_message.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vamo::platform {
 namespace {
@@ -107,6 +110,25 @@ TEST(StartDetached, ResultCodesOfTheShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(fs::exists(marker)) << "the program ran, not waited for";
+}
+
+TEST(StartFailureMessage, EachFailureCodeHasItsTextAfterThePrefixAndTheOthersNone) {
+    const std::vector<std::pair<int, std::string>> withMessage{
+        {start_result::resourcesExhausted, "操作系统资源溢出! "},
+        {start_result::fileNotFound, "指定的文件没有找到. "},
+        {start_result::pathNotFound, "指定的文件路径没有找到. "},
+        {start_result::accessDenied, "操作系统拒绝访问指定的文件. "},
+        {start_result::outOfMemory, "没有足够的内存来完成此操作 "},
+        {start_result::badExecutable, "指定的.EXE文件非法(不是一个有效的Win32程序) "},
+        {32, "指定的动态连接库没有找到 "},
+    };
+    for (const auto& [code, text] : withMessage) {
+        EXPECT_EQ(startFailureMessage(code, "up_Error: "), "up_Error: " + text) << code;
+        EXPECT_EQ(startFailureMessage(code, ""), text) << code;
+    }
+    for (int code : {-1, 1, 4, 12, 25, 33, start_result::started}) {
+        EXPECT_EQ(startFailureMessage(code, "error"), std::nullopt) << code;
+    }
 }
 
 TEST(DynamicLibrary, MissingLibraryAndMissingSymbol) {

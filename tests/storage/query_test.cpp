@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace vamo::storage {
 namespace {
 
@@ -161,6 +164,32 @@ TEST_F(Queries, ReadingAnEmptyResultGivesEmptyTextButUnknownFieldsFail) {
     EXPECT_NE(error.find("no field 'value'"), std::string::npos) << error;
 }
 
+TEST_F(Queries, IntegerFieldsHoldWholeNumbersOnly) {
+    EXPECT_EQ(Query(database_, "select * from 用户组").integerField("ID"), 1);
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"9223372036854775807", 9223372036854775807LL},
+        {"-3", -3},
+        {"12abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        database_.execute("delete from test_set");
+        database_.execute("insert into test_set(name,str) values('n',?)", {c.text});
+        const Query query(database_, "select * from test_set");
+        if (c.expected) {
+            EXPECT_EQ(query.integerField("str"), *c.expected);
+        } else {
+            EXPECT_NE(errorOf([&] { query.integerField("str"); }).find("not a whole number"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(Queries, OnlySingleTableQueriesWriteBack) {
     database_.execute("insert into test_set(name,str) values('试件块数','3')");
     for (const std::string select :
@@ -203,6 +232,35 @@ TEST(BoundValues, AreStoredExactlyWhateverTheyHold) {
     EXPECT_NE(support::errorOf([&] {
                   database.execute("insert into specimen(name,str) values(?,?)", {"one"});
               }).find("2 placeholders for 1 values"),
+              std::string::npos);
+}
+
+TEST(BoundValues, SelectExactlyTheRowsOfTheirValueAndWriteBack) {
+    support::TempFolder folder;
+    auto database = Database::create((folder / "bound.mdb").string());
+    database.execute("Create Table test_set(name string,str string)");
+    const std::vector<std::string> names{"C30'/1", "a\\b", "a\\\\b", "' or '1'='1", "?", "组号\"1\""};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        database.execute("insert into test_set(name,str) values(?,?)", {names[i], std::to_string(i)});
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Query query(database, "Select * from test_set where name=? and str=?", {names[i], std::to_string(i)});
+        ASSERT_EQ(query.rowCount(), 1u);
+        EXPECT_EQ(query.field("name"), names[i]);
+        ASSERT_TRUE(query.editable());
+        query.edit();
+        query.set("str", names[i]);
+        query.post();
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& name : names) {
+        expected.push_back({name, name});
+    }
+    EXPECT_EQ(support::rowsOf(database, "select * from test_set", {"name", "str"}), expected);
+    EXPECT_NE(support::errorOf([&] {
+                  Query(database, "select * from test_set where name=?", {});
+              }).find("1 placeholders for 0 values"),
               std::string::npos);
 }
 

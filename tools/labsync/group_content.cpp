@@ -1,6 +1,7 @@
 #include "tools/labsync/group_content.h"
 
 #include "host/records/group_tables.h"
+#include "platform/number_text.h"
 #include "storage/database.h"
 #include "storage/query.h"
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 
 namespace vamo::lab {
@@ -155,12 +155,7 @@ std::string numberText(std::string_view text) {
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return "";
-    }
-    return std::string(text);
+    return platform::parseFloatingPoint(text) ? std::string(text) : std::string();
 }
 
 std::string textArray(const std::vector<std::string>& values) {

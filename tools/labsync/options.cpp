@@ -1,9 +1,9 @@
 #include "tools/labsync/options.h"
 
 #include "platform/ini_file.h"
+#include "platform/number_text.h"
 #include "platform/station_folder.h"
 
-#include <charconv>
 #include <cstdlib>
 
 namespace vamo::lab {
@@ -45,12 +45,11 @@ Options parseOptions(const std::vector<std::string_view>& arguments) {
             options.init = true;
         } else if (argument == "--interval") {
             const std::string text = value();
-            int ms = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-            if (error != std::errc() || end != text.data() + text.size() || ms < 10 || ms > 3'600'000) {
+            const auto ms = platform::parseInteger(text);
+            if (!ms || *ms < 10 || *ms > 3'600'000) {
                 throw UsageError("--interval takes milliseconds from 10 to 3600000, not '" + text + "'");
             }
-            options.intervalMs = ms;
+            options.intervalMs = *ms;
         } else {
             throw UsageError("unknown option '" + std::string(argument) + "'");
         }

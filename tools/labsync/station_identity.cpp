@@ -1,7 +1,7 @@
 #include "tools/labsync/station_identity.h"
 
 #include "platform/file_io.h"
-#include "platform/ini_file.h"
+#include "platform/station_identity.h"
 
 #include <sodium.h>
 
@@ -58,12 +58,14 @@ StationIdentity readStationIdentity(const std::filesystem::path& stationFolder) 
         platform::writeFileAtomically(keyFile, identity.key + "\n");
     }
     identity.origin = machineName() + ":" + std::filesystem::weakly_canonical(stationFolder).string();
-    const platform::IniFile settings(stationFolder / "shangchuan" / "pz_set.ini");
-    identity.unitId = settings.valueOr("peizhi_set", "dwid", "");
-    identity.unitName = settings.valueOr("peizhi_set", "dwmc", "");
-    identity.machineSerial = settings.valueOr("peizhi_set", "ccbh", "");
-    identity.machineNumber = settings.valueOr("peizhi_set", "sbbh", "");
-    identity.machineName = settings.valueOr("peizhi_set", "sbmc", "");
+    // A missing key is mirrored as an empty text.
+    const platform::StationIdentity settings = platform::readStationIdentity(
+        stationFolder / platform::upload_link::folder / platform::upload_link::settingsFile, {});
+    identity.unitId = settings.unitId;
+    identity.unitName = settings.unitName;
+    identity.machineSerial = settings.factoryNumber;
+    identity.machineNumber = settings.deviceNumber;
+    identity.machineName = settings.deviceName;
     return identity;
 }
 

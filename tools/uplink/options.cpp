@@ -1,6 +1,6 @@
 #include "tools/uplink/options.h"
 
-#include <charconv>
+#include "platform/number_text.h"
 
 namespace vamo::uplink {
 
@@ -9,14 +9,12 @@ namespace {
 constexpr int longestIntervalMs = 60000;
 
 int interval(std::string_view text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < 10 || value > longestIntervalMs) {
+    const auto value = platform::parseInteger(text);
+    if (!value || *value < 10 || *value > longestIntervalMs) {
         throw UsageError("bad value for --interval: \"" + std::string(text)
                          + "\" (milliseconds from 10 to 60000 expected)");
     }
-    return value;
+    return *value;
 }
 
 } // namespace

@@ -69,21 +69,20 @@ void RunControl::setRunState(RunState state) {
                                                       + " -> " + std::to_string(static_cast<int>(state)));
     }
     state_ = state;
-    live_.inputs().runInProgress = state != RunState::Idle;
+    live_.setRunInProgress(state != RunState::Idle);
 }
 
 void RunControl::setRunFlag(bool flag) {
     runFlag_ = flag;
-    live_.inputs().runFlagSet = flag;
+    live_.setRunFlag(flag);
 }
 
 void RunControl::applySettings(const settings::SysSettings& settings) {
     settings_ = runSettingsOf(settings);
-    auto& inputs = live_.inputs();
-    inputs.zeroThreshold = settings.zeroForceThreshold;
-    inputs.forceDecimals = settings.forceDecimals;
-    inputs.strengthDecimals = settings.strengthDecimals;
-    inputs.speedDecimals = settings.speedDecimals;
+    live_.setZeroThreshold(settings.zeroForceThreshold);
+    live_.setDecimals(settings::DisplayDecimals::Force, settings.forceDecimals);
+    live_.setDecimals(settings::DisplayDecimals::Strength, settings.strengthDecimals);
+    live_.setDecimals(settings::DisplayDecimals::Speed, settings.speedDecimals);
 }
 
 void RunControl::showSystemRange() {
@@ -157,12 +156,9 @@ void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     recordingId_ = specimen.id;
     specimens_.emplace(specimen.id, std::move(specimen));
 
-    auto& values = live_.values();
-    values.peakForce = 0.0f;
+    live_.startSpecimen();
     peakTimeMs_ = 0.0f;
     setRunState(RunState::Armed);
-    values.strength = 0.0f;
-    values.peakStrength = 0.0f;
     secondsCounter_ = 0;
     lastError_.clear();
     clockStart_ = now;
@@ -234,8 +230,8 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
     if (elapsed < 0 || elapsed > clockLimitMs) {
         clockStart_ = now;
     }
-    auto& values = live_.values();
-    values.elapsedMs = elapsed;
+    live_.setElapsed(elapsed);
+    const auto& values = live_.values();
     const double seconds = static_cast<double>(elapsed) / 1000.0;
     if (elapsed > 0) {
         chart_.addCurvePoint(seconds, force);
@@ -243,7 +239,7 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
         largestForce_ = std::max(largestForce_, static_cast<double>(force));
     }
     if (runFlag() && force > settings_.zeroThreshold + peakMargin && force > values.peakForce) {
-        values.peakForce = force;
+        live_.setPeakForce(force);
         peakTimeMs_ = static_cast<float>(elapsed);
     }
     if (RecordedSpecimen* recording = specimen(recordingId_)) {
@@ -408,10 +404,7 @@ void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
     }
     if (recordingId_ == 0) {
         status_.setStatus(StatusPanel::System, systemStateStopped);
-        auto& values = live_.values();
-        values.elapsedMs = 0;
-        values.strength = 0.0f;
-        values.peakStrength = 0.0f;
+        live_.clearRun();
     }
 }
 
@@ -500,7 +493,7 @@ void RunControl::stop() {
     setRunState(RunState::Idle);
     setRunFlag(false);
     status_.setStatus(StatusPanel::System, systemStateStopped);
-    live_.values().peakForce = 0.0f;
+    live_.setPeakForce(0.0f);
     buttons_.enableStartAfter(startButtonHold);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/station_identity.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,16 +33,9 @@ std::optional<std::string> startUploadProgram(const std::filesystem::path& stati
 std::optional<std::string> uploadStartMessage(int code);
 
 // The station identity of section peizhi_set, as the station configuration (用户配置) shows and writes
-// it; a missing key shows its default.
-struct StationConfiguration {
-    std::string unitId = "1"; // 单位ID: dwid
-    std::string unitName = "无"; // 单位名称: dwmc
-    std::string factoryNumber = "无"; // 设备出厂编号: ccbh
-    std::string deviceNumber = "无"; // 设备编号: sbbh
-    std::string deviceName = "无"; // 设备名称: sbmc
-    std::string ambientTemperature = "无"; // 环境温度: hjwd
-    bool operator==(const StationConfiguration&) const = default;
-};
+// it; a missing key shows its value of stationConfigurationDefaults.
+using StationConfiguration = platform::StationIdentity;
+inline const StationConfiguration stationConfigurationDefaults{"1", "无", "无", "无", "无", "无"};
 
 StationConfiguration loadStationConfiguration(const std::filesystem::path& stationFolder);
 // 确认: writes the six keys in one save; every other section and key of the file stays as it was.

@@ -6,9 +6,9 @@
 #include "host/records/record_browser.h"
 #include "platform/ini_file.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 #include "tools/labsync/options.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -26,13 +26,7 @@ std::string isoDay(std::int64_t day) {
 }
 
 std::optional<long long> labGroupId(const GroupRow& row) {
-    const std::string& text = row[gridLabGroupColumn];
-    long long id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return id;
+    return platform::parseInteger64(row[gridLabGroupColumn]);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "host/reports/ui/report_preview.h"
 
 #include "host/reports/ui/report_painter.h"
+#include "platform/dialogs.h"
 #include "platform/ui/maximize.h"
 
 #include <QAction>
@@ -21,11 +22,7 @@ void showReportPreview(const ReportDocument& document, platform::Dialogs& dialog
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&document, &dialogs](QPrinter* target) {
-                         try {
-                             paintReport(document, *target);
-                         } catch (const std::exception& error) {
-                             dialogs.error(error.what());
-                         }
+                         platform::runShowingError(dialogs, [&] { paintReport(document, *target); });
                      });
     if (auto* toolBar = preview.findChild<QToolBar*>()) {
         toolBar->addSeparator();
@@ -40,11 +37,7 @@ void showReportPreview(const ReportDocument& document, platform::Dialogs& dialog
             if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
                 name += QStringLiteral(".pdf");
             }
-            try {
-                writeReportPdf(document, name.toStdString());
-            } catch (const std::exception& error) {
-                dialogs.error(error.what());
-            }
+            platform::runShowingError(dialogs, [&] { writeReportPdf(document, name.toStdString()); });
         });
     }
     platform::maximizeOnShow(preview);

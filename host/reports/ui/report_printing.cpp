@@ -4,6 +4,7 @@
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_preview.h"
 #include "host/reports/ui/tbt_set.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 
@@ -22,10 +23,9 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, methods::Meth
         return;
     }
     PreparedReport report;
-    try {
-        report = ReportBuilder(folders_).build(groupFile, methods::testMethod(method), withCurves);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
+    if (!platform::runShowingError(dialogs_, [&] {
+            report = ReportBuilder(folders_).build(groupFile, methods::testMethod(method), withCurves);
+        })) {
         return;
     }
     showReport(report.document);
@@ -38,10 +38,7 @@ void ReportPrinting::showReport(const ReportDocument& document) {
 void ReportPrinting::editHeadings(methods::MethodId method) {
     const methods::TestMethod& chosen = methods::testMethod(method);
     HeadingStore store(folders_.station, chosen);
-    try {
-        store.prepare();
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
+    if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
         return;
     }
     Tbt_set editor(store, chosen, dialogs_, QApplication::activeWindow());

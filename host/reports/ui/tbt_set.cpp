@@ -1,5 +1,6 @@
 #include "host/reports/ui/tbt_set.h"
 
+#include "platform/dialogs.h"
 #include "platform/ui/qt_text.h"
 
 #include <QFormLayout>
@@ -130,19 +131,17 @@ void Tbt_set::storeRow(int row) {
         return item == nullptr ? std::string() : utf8(item->text());
     };
     vamo::reports::HeadingRow stored{id->text().toLongLong(), text(1), text(2), text(3), text(4)};
-    try {
+    vamo::platform::runShowingError(dialogs_, [&] {
         const auto newId = store_.store(stored);
         loading_ = true;
         id->setText(QString::number(newId));
         id->setData(editedRole, false);
         loading_ = false;
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
+    });
 }
 
 void Tbt_set::addRow() {
-    try {
+    vamo::platform::runShowingError(dialogs_, [this] {
         const auto id = store_.store({});
         loading_ = true;
         const int index = grid_->rowCount();
@@ -153,10 +152,8 @@ void Tbt_set::addRow() {
         }
         loading_ = false;
         grid_->setCurrentCell(index, 1);
-    } catch (const std::exception& error) {
-        loading_ = false;
-        dialogs_.error(error.what());
-    }
+    });
+    loading_ = false;
 }
 
 void Tbt_set::removeRow() {
@@ -165,16 +162,13 @@ void Tbt_set::removeRow() {
     if (id == nullptr) {
         return;
     }
-    try {
+    vamo::platform::runShowingError(dialogs_, [this, id, row] {
         store_.remove(id->text().toLongLong());
         // The row is gone: moving off it must not store it again.
         loading_ = true;
         grid_->removeRow(row);
-        loading_ = false;
-    } catch (const std::exception& error) {
-        loading_ = false;
-        dialogs_.error(error.what());
-    }
+    });
+    loading_ = false;
 }
 
 void Tbt_set::fillDefaults() {
@@ -196,10 +190,9 @@ void Tbt_set::leaveGrid() {
 
 void Tbt_set::confirm() {
     leaveGrid();
-    try {
-        store_.confirm({utf8(title_->text()), utf8(standard_->text())});
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
+    if (!vamo::platform::runShowingError(dialogs_, [this] {
+            store_.confirm({utf8(title_->text()), utf8(standard_->text())});
+        })) {
         return;
     }
     load();

@@ -1,5 +1,6 @@
 #include "host/users/ui/user_dialog.h"
 
+#include "platform/dialogs.h"
 #include "platform/ui/qt_text.h"
 
 #include <QHBoxLayout>
@@ -91,13 +92,11 @@ const vamo::users::UserRow* Tuser_set::currentUser() const {
 }
 
 void Tuser_set::addUser() {
-    try {
+    vamo::platform::runShowingError(dialogs_, [this] {
         if (administration_.addUser()) {
             reload();
         }
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
+    });
 }
 
 void Tuser_set::deleteUser() {
@@ -105,24 +104,20 @@ void Tuser_set::deleteUser() {
     if (user == nullptr) {
         return;
     }
-    try {
+    vamo::platform::runShowingError(dialogs_, [this, user] {
         if (administration_.deleteUser(*user)) {
             reload();
         }
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
+    });
 }
 
 void Tuser_set::changePassword() {
     const auto* user = currentUser();
-    try {
+    vamo::platform::runShowingError(dialogs_, [this, user] {
         if (user == nullptr) {
             administration_.changePassword({}, vamo::users::UserRow{});
             return;
         }
         administration_.changePassword(name_->text().toStdString(), *user);
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
+    });
 }

@@ -250,9 +250,9 @@ TEST_F(WindowTest, ShutdownWhileAStepHoldsThePluginStillSavesThePanelChoices) {
 TEST_F(WindowTest, ASpecimenNoPluginTakesIsKeptInTheStationFolderWithANotice) {
     started();
     window->chooseMethod(methods::MethodId::UnconfinedCompression); // a method whose plug-in is not there
-    window->live().values().force = 20.0f;
+    window->live().applyFrame({controller::FrameType::Force, 2000}); // 20 kN
     window->timers().tick();
-    window->live().values().force = 0.0f;
+    window->live().applyFrame({controller::FrameType::Force, 0});
     window->timers().tick();
     window->timers().second();
     std::vector<std::filesystem::path> kept;

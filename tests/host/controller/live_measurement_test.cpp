@@ -19,8 +19,8 @@ protected:
     void deliver(const Bytes& bytes) { buffer.deliver(bytes.data(), bytes.size()); }
     void setDivisor(float divisor) { live.fget_s(&divisor); }
     void startRun() {
-        live.inputs().runInProgress = true;
-        live.inputs().runFlagSet = true;
+        live.setRunInProgress(true);
+        live.setRunFlag(true);
     }
 
     LiveMeasurement live;
@@ -49,14 +49,14 @@ TEST_F(LiveMeasurementTest, ForceFramesShowTheForceWithTheZeroThresholdApplied) 
 }
 
 TEST_F(LiveMeasurementTest, ForceFrameAlsoRefreshesPeakSpeedAndTimeDisplays) {
-    live.values().peakForce = 12.5f;
+    live.setPeakForce(12.5f);
     deliver(measurementBytes(2, 0xFF, 0xFF, 0xFF, 0x9C));
     EXPECT_EQ(live.texts().speed_display_windows, "-1.00");
     EXPECT_FLOAT_EQ(live.values().loadingSpeed, -1.0f);
     EXPECT_EQ(live.texts().max_press_windows, ""); // a speed frame shows only the speed
 
     startRun();
-    live.values().elapsedMs = 12345;
+    live.setElapsed(12345);
     deliver(measurementBytes(0, 0x00, 0x00, 0x01, 0xF4));
     EXPECT_EQ(live.texts().max_press_windows, "12.50");
     EXPECT_EQ(live.texts().speed_display_windows, "-1.00");
@@ -71,8 +71,8 @@ TEST_F(LiveMeasurementTest, FormatsWithTheDecimalsSetAtTheTimeOfTheFrame) {
     };
     const std::vector<Case> cases{{0, "5", "-1"}, {1, "5.0", "-1.0"}, {3, "5.000", "-1.000"}};
     for (const Case& c : cases) {
-        live.inputs().forceDecimals = c.decimals;
-        live.inputs().speedDecimals = c.decimals;
+        live.setDecimals(settings::DisplayDecimals::Force, c.decimals);
+        live.setDecimals(settings::DisplayDecimals::Speed, c.decimals);
         deliver(measurementBytes(2, 0xFF, 0xFF, 0xFF, 0x9C));
         deliver(measurementBytes(0, 0x00, 0x00, 0x01, 0xF4));
         EXPECT_EQ(live.texts().press_display_windows, c.force);
@@ -108,8 +108,8 @@ TEST_F(LiveMeasurementTest, IdleForceFrameShowsZeroTextsAndKeepsTheStrength) {
     setDivisor(10.0f);
     startRun();
     deliver(measurementBytes(0, 0x00, 0x00, 0x13, 0x88));
-    live.inputs().runInProgress = false;
-    live.values().elapsedMs = 5000;
+    live.setRunInProgress(false);
+    live.setElapsed(5000);
     deliver(measurementBytes(0, 0x00, 0x00, 0x27, 0x10)); // 100 kN
     EXPECT_EQ(live.texts().intensity_dislay_windows, "0.0");
     EXPECT_EQ(live.texts().intensity_max_windows, "0.0");
@@ -139,8 +139,8 @@ TEST_F(LiveMeasurementTest, PeakFrameIsTakenOnlyWhileNoRunIsArmed) {
     deliver(measurementBytes(1, 0x00, 0x00, 0x01, 0xF4)); // lower than the peak held
     EXPECT_EQ(live.texts().max_press_windows, "987.65");
 
-    live.values().peakForce = 0.0f;
-    live.inputs().runFlagSet = true;
+    live.setPeakForce(0.0f);
+    live.setRunFlag(true);
     deliver(measurementBytes(1, 0x00, 0x01, 0x81, 0xCD));
     EXPECT_FLOAT_EQ(live.values().peakForce, 0.0f);
     EXPECT_EQ(live.texts().max_press_windows, "0.00");

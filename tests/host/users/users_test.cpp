@@ -96,6 +96,21 @@ TEST_F(Users, AddingUsersRefusesEmptyAndDuplicateNamesAndRecreatesAdmin) {
     EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
 }
 
+TEST_F(Users, NamesWithQuotesBackslashesAndQuestionMarksFindOnlyThemselves) {
+    const std::vector<std::string> names{"O'Brien", "a\\b", "?", "x' or '1'='1"};
+    for (const auto& name : names) {
+        store.add(name, "pw", "Tester");
+    }
+    for (const auto& name : names) {
+        const auto found = store.find(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_EQ(found->name, name);
+    }
+    for (const char* other : {"O''Brien", "a\\\\b", "x", "' or '1'='1"}) {
+        EXPECT_FALSE(store.find(other)) << other;
+    }
+}
+
 TEST_F(Users, PasswordChangeFlows) {
     UserAdministration admin(store, dialogs);
     const UserRow user = *store.find("admin");

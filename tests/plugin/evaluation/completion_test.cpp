@@ -110,6 +110,28 @@ TEST_F(CompletionTest, ThreeSpecimensEvaluateTheGroupByTheMiddleValue) {
     EXPECT_EQ(row.field("read_flag"), "no");
 }
 
+TEST_F(CompletionTest, QuotesBackslashesAndQuestionMarksInTextsAreStoredExactly) {
+    use("conccomp");
+    const std::string number = "A'1?";
+    const std::string grade = "C30'\\?\"";
+    panel().setText(FieldId::Edit_bh, number);
+    panel().setText(FieldId::ComboBox_qddj, grade);
+    specimen(300.0f, 1);
+    specimen(320.0f, 1);
+    specimen(400.0f, 1);
+    const auto file = groupFile(number, "7");
+    EXPECT_EQ(value(file, "test_set", "已试验块数"), "3");
+    EXPECT_EQ(value(file, "test_set", "有效力值"), "320.00");
+    EXPECT_EQ(value(file, "result3", "峰值"), "400.00");
+
+    auto summary = storage::Database::open((root() / "output" / "Normal.mdb").string(), std::string("zup"));
+    storage::Query row(summary, "Select * from test_result");
+    ASSERT_EQ(row.rowCount(), 1u);
+    EXPECT_EQ(row.field("wbbh"), number);
+    EXPECT_EQ(row.field("qddj"), grade);
+    EXPECT_EQ(row.field("sjwj"), file.string() + ";");
+}
+
 TEST_F(CompletionTest, WithUploadingOffTheSummaryDatabaseIsMadeButGetsNoRow) {
     use("conccomp");
     for (float peak : {300.0f, 310.0f, 320.0f}) {

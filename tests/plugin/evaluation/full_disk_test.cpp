@@ -55,8 +55,8 @@ TEST_F(CompletionTest, TheSummaryDatabaseOnAFullDisk) {
     }
     const auto file = disk / "Normal.mdb";
     const auto writeSummaryRow = [&] {
-        openSummaryDatabase(root()).execute(
-            insertSummaryRow({{"wbbh", "2024030500001"}, {"synx", "普通混凝土抗压"}, {"yxqd", "30.5"}}));
+        auto summary = openSummaryDatabase(root());
+        insertSummaryRow(summary, {{"wbbh", "2024030500001"}, {"synx", "普通混凝土抗压"}, {"yxqd", "30.5"}});
     };
     {
         SCOPED_TRACE("Normal.mdb is made on the full disk");

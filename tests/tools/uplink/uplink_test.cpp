@@ -187,7 +187,7 @@ TEST_F(UploadFolder, TheStationAndTheUploadProgramNeverUndoEachOthersFlags) {
         }
         ::_exit(failedReads > 0 ? 1 : 0);
     }
-    host::StationConfiguration identity;
+    host::StationConfiguration identity = host::stationConfigurationDefaults;
     identity.unitName = "实验室";
     const int stationFailedReads =
         writeFlagsCheckingEachRead(file, "End_Flag", writes, [&](const char* value) {

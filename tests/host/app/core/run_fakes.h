@@ -2,6 +2,8 @@
 
 #include "host/app/core/run_control.h"
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -220,7 +222,10 @@ struct RunFixture {
         runPosted();
     }
 
-    void force(float kN) { live.values().force = kN; }
+    // A force frame from the controller.
+    void force(float kN) {
+        live.applyFrame({controller::FrameType::Force, static_cast<std::int32_t>(std::lround(kN * 100.0f))});
+    }
     // The points of the specimen being recorded.
     std::vector<CurvePoint> recorded() const {
         const RecordedSpecimen* recording = run.recording();

@@ -162,9 +162,9 @@ TEST(StationConfiguration, OnlyTheFactoryCodeOpensIt) {
 
 TEST(StationConfiguration, ShowsTheDefaultsAndWritesTheSixKeysKeepingTheRestOfTheFile) {
     testing::TempStation station;
-    EXPECT_EQ(loadStationConfiguration(station.folder()), StationConfiguration{});
-    EXPECT_EQ(StationConfiguration{}.unitId, "1");
-    EXPECT_EQ(StationConfiguration{}.ambientTemperature, "无");
+    EXPECT_EQ(loadStationConfiguration(station.folder()), stationConfigurationDefaults);
+    EXPECT_EQ(stationConfigurationDefaults.unitId, "1");
+    EXPECT_EQ(stationConfigurationDefaults.ambientTemperature, "无");
 
     // A file of an older station in GBK, with a comment, the flags and one identity key.
     const std::string before = platform::utf8ToGbk("; 上传设置\r\n[SC_Flag]\r\nEnd_Flag=1\r\nLink_Flag=1\r\n"
