@@ -43,17 +43,45 @@ function(vamo_executable target)
   vamo_apply_sanitizers(${target})
 endfunction()
 
+# The station's shared memory objects have fixed names. Where this machine lets a process have mounts of
+# its own (root), a test that makes them runs with a /dev/shm of its own (tests/support/private_shm.sh),
+# beside the others; elsewhere such tests take turns through the CTest resource lock
+# station_shared_memory.
+execute_process(COMMAND unshare -m --propagation private true RESULT_VARIABLE _vamo_private_mounts
+                OUTPUT_QUIET ERROR_QUIET)
+if(_vamo_private_mounts EQUAL 0)
+  set(VAMO_PRIVATE_SHM ON)
+else()
+  set(VAMO_PRIVATE_SHM OFF)
+endif()
+set(VAMO_PRIVATE_SHM_RUNNER ${PROJECT_SOURCE_DIR}/tests/support/private_shm.sh)
+
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
 # Widget tests run on Qt's offscreen platform; QT_APPLICATION gives them a QApplication for the whole run.
-# LOCKS names CTest resource locks (tests that share a fixed system name, such as shared memory).
+# LOCKS names CTest resource locks (tests that share a fixed system name).
+# STATION_SHARED_MEMORY: the test makes the station's shared memory (see VAMO_PRIVATE_SHM above).
 # COST marks slow tests, which CTest then starts first, so that a fresh run does not end on them.
 function(vamo_test target)
-  cmake_parse_arguments(ARG "QT_APPLICATION" "COST" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_APPLICATION;STATION_SHARED_MEMORY" "COST" "SOURCES;LIBS;LOCKS" ${ARGN})
   vamo_executable(${target} ${ARG_SOURCES})
+  if(VAMO_FAST_TEST_BUILD)
+    # The code under test keeps the build's optimisation; the test's own code is compiled once per batch
+    # of sources and without optimisation, which halves its compile time.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(ARG_QT_APPLICATION)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vamo_qt_test_main GTest::gtest)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
+  if(ARG_STATION_SHARED_MEMORY)
+    if(VAMO_PRIVATE_SHM)
+      # gtest_discover_tests runs the listing and every case through the emulator.
+      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VAMO_PRIVATE_SHM_RUNNER})
+    else()
+      list(APPEND ARG_LOCKS station_shared_memory)
+    endif()
   endif()
   set(locks "")
   if(ARG_LOCKS)

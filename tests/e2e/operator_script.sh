@@ -72,7 +72,7 @@ start_station() {
     # With VAMO_E2E_PRIVATE_SHM=1 the station's shared memory lives in a /dev/shm of its own.
     local private=()
     if [ "${VAMO_E2E_PRIVATE_SHM:-}" = 1 ]; then
-        private=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=16m vamo-shm /dev/shm && exec "$@"' sh)
+        private=("$(dirname "${BASH_SOURCE[0]}")/../support/private_shm.sh")
     fi
     VAMODESK_WIDGET_MAP=$map "${private[@]}" "$@" "${vamodesk:-$station/vamodesk}" "${vamodesk_options[@]}" \
         > "$work/host.log" 2>&1 &

@@ -19,15 +19,15 @@ using test::measurementBytes;
 constexpr std::size_t kStreamSize = 1'200'000;
 constexpr std::uint32_t kSeed = 20240611;
 
-struct Decoded {
+struct StreamFrame {
     std::uint8_t type;
     std::int32_t value;
-    bool operator==(const Decoded&) const = default;
+    bool operator==(const StreamFrame&) const = default;
 };
 
 struct Stream {
     Bytes bytes;
-    std::vector<Decoded> knownFrames;
+    std::vector<StreamFrame> knownFrames;
     std::size_t unknownFrames = 0;
     std::size_t garbageBytes = 0;
 };
@@ -86,7 +86,7 @@ void deliverInRandomPieces(const Bytes& bytes, ReceiveBuffer& buffer, std::mt199
 TEST(ReceiveStream, EveryFrameBetweenGarbageWithoutHeaderBytesIsDecodedInOrder) {
     std::mt19937 random(kSeed);
     const Stream stream = makeStream(random, true);
-    std::vector<Decoded> decoded;
+    std::vector<StreamFrame> decoded;
     ReceiveBuffer buffer([&](const MeasurementFrame& frame) {
         decoded.push_back({static_cast<std::uint8_t>(frame.type), frame.value});
     });

@@ -17,7 +17,7 @@ namespace {
 using platform::DialogAnswer;
 using Row = std::map<std::string, std::string>;
 
-constexpr const char* kGroup = "2024030500001";
+constexpr const char* kUploadGroup = "2024030500001";
 constexpr const char* kNow = "2026-12-09 08:05:03";
 // Bytes of a JPEG file, a zero byte among them.
 const std::string kChart("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\xFF\xD9", 14);
@@ -123,7 +123,7 @@ TEST_F(UploadRecordTest, TheFirstRecordMakesTheDatabaseTheNextOnlyAppend) {
     const Row expected{{"ID", "1"},
                        {"UserID", "单位ID"},
                        {"UName", "单位名称"},
-                       {"SYBH", kGroup},
+                       {"SYBH", kUploadGroup},
                        {"SYMC", "普通混凝土抗压"},
                        {"SJBH", "1"},
                        {"ZDGS", "3"},
@@ -196,16 +196,16 @@ TEST_F(UploadRecordTest, TheLastSpecimenGivesEveryRowOfItsGroupTheGroupStrength)
         {
             auto database = plugin::openNormalDatabase(root(), uploads(), plugin::createUploadTable());
             database.execute("insert into test_nu(UserID,UName,SYBH,LQ,SJBH,end_flag) values('单位ID','其他',"
-                             + storage::quoted(kGroup) + ",'7','1','no')");
+                             + storage::quoted(kUploadGroup) + ",'7','1','no')");
             database.execute(
                 "insert into test_nu(UserID,UName,SYBH,LQ,SJBH,end_flag) values('单位ID','单位名称',"
-                + storage::quoted(kGroup) + ",'99','1','no')");
+                + storage::quoted(kUploadGroup) + ",'99','1','no')");
         }
         const std::string age = panel().text(FieldId::ComboBox_sjql);
         for (const float peak : {300.0f, 320.0f, 400.0f}) {
             specimen(peak, flag);
         }
-        const std::string strength = value(groupFile(kGroup, age), "test_set", "有效强度");
+        const std::string strength = value(groupFile(kUploadGroup, age), "test_set", "有效强度");
         if (name == std::string("conccomp")) {
             EXPECT_EQ(strength, "14.2");
         }
@@ -213,7 +213,8 @@ TEST_F(UploadRecordTest, TheLastSpecimenGivesEveryRowOfItsGroupTheGroupStrength)
         const auto all = rows();
         ASSERT_EQ(all.size(), 5u);
         const std::vector<Row> group(all.begin() + 2, all.end());
-        EXPECT_EQ(column(group, "SYBH"), std::vector<std::string>(3, kGroup)) << "not the next group number";
+        EXPECT_EQ(column(group, "SYBH"), std::vector<std::string>(3, kUploadGroup))
+            << "not the next group number";
         EXPECT_EQ(column(group, "SJBH"), (std::vector<std::string>{"1", "2", "3"}));
         EXPECT_EQ(column(group, strengthColumn), std::vector<std::string>(3, strength));
         EXPECT_EQ(column(group, "end_flag"), std::vector<std::string>(3, "yes"));
@@ -440,7 +441,7 @@ TEST_F(UploadRecordTest, AFailedRecordLeavesTheUploadDatabaseAsItWas) {
     useWithChart("conccomp");
     specimen(300.0f, 2);
     const auto before = rows();
-    const plugin::UploadGroup group{kGroup, "7"};
+    const plugin::UploadGroup group{kUploadGroup, "7"};
 
     // A station temperature longer than its column: the new row is refused, so the unfinished row of
     // the same specimen, removed first, is back.

@@ -69,7 +69,7 @@ TEST(SpecimenModel, ValuesAtKnownMomentsOfTheCycle) {
     SpecimenModel model(twoSpecimens());
     for (const Row& row : rows) {
         model.advanceTo(seconds(row.at));
-        SCOPED_TRACE(testing::Message() << "at " << row.at << " s");
+        SCOPED_TRACE(::testing::Message() << "at " << row.at << " s");
         EXPECT_EQ(model.phase(), row.phase);
         EXPECT_GE(model.force(), row.forceLow - 1e-9);
         EXPECT_LE(model.force(), row.forceHigh + 1e-9);

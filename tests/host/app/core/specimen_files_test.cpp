@@ -19,7 +19,7 @@ std::string contentOf(const std::filesystem::path& path) {
 }
 
 TEST(SpecimenFiles, AChartThatCannotBeWrittenLeavesNoOtherSpecimensChartBehind) {
-    testing::TempFolder station;
+    vamo::testing::TempFolder station;
     StationSpecimenFiles files(station.path());
     files.writeChartImages({"BM first", "JPEG first"});
     EXPECT_EQ(contentOf(station / "shangchuan/chart_temp.jpg"), "JPEG first");
@@ -37,7 +37,7 @@ TEST(SpecimenFiles, AChartThatCannotBeWrittenLeavesNoOtherSpecimensChartBehind) 
 }
 
 TEST(SpecimenFiles, AKeptSpecimenIsOneWholeDatabaseWithItsValuesAsRecorded) {
-    testing::TempFolder station;
+    vamo::testing::TempFolder station;
     StationSpecimenFiles files(station.path());
     RecordedSpecimen specimen;
     specimen.library = "conccomp";
@@ -77,10 +77,10 @@ TEST(SpecimenFiles, AKeptSpecimenIsOneWholeDatabaseWithItsValuesAsRecorded) {
 using vamo::testing::errorOf;
 
 TEST(SpecimenFiles, OnAFullDiskNothingHalfWrittenIsLeftAndTheNextWriteAfterFreeingSucceeds) {
-    testing::TempFolder station;
+    vamo::testing::TempFolder station;
     StationSpecimenFiles files(station.path());
-    const testing::FullFileSystem output(station / "output");
-    const testing::FullFileSystem upload(station / "shangchuan");
+    const vamo::testing::FullFileSystem output(station / "output");
+    const vamo::testing::FullFileSystem upload(station / "shangchuan");
     if (!output.mounted() || !upload.mounted()) {
         GTEST_SKIP() << output.whyNotMounted() << upload.whyNotMounted();
     }
@@ -109,7 +109,7 @@ TEST(SpecimenFiles, OnAFullDiskNothingHalfWrittenIsLeftAndTheNextWriteAfterFreei
     upload.free();
     std::filesystem::path kept;
     EXPECT_EQ(errorOf([&] { kept = files.keep(specimen); }), "(no error)");
-    EXPECT_EQ(testing::integrityOf(kept), "ok");
+    EXPECT_EQ(vamo::testing::integrityOf(kept), "ok");
     EXPECT_EQ(errorOf([&] { files.writeChartImages({"BM third", "JPEG third"}); }), "(no error)");
     EXPECT_EQ(contentOf(station / "shangchuan/chart_temp.jpg"), "JPEG third");
 }

@@ -69,7 +69,7 @@ TEST(StationTexts, TitleAndUploadStatus) {
 }
 
 TEST(SettingsForms, SerialDialogReadsWritesAndRefusesAPortWithoutDigits) {
-    testing::TempStation station;
+    vamo::testing::TempStation station;
     const auto file = station.settingsFile();
     EXPECT_EQ(SerialSettingsForm::load(file), SerialSettingsForm::defaults()) << "no section: COM1 9600 8N1";
 
@@ -92,7 +92,7 @@ TEST(SettingsForms, SerialDialogReadsWritesAndRefusesAPortWithoutDigits) {
 }
 
 TEST(SettingsForms, ParameterDialogTakesThresholdsToThreeDecimals) {
-    testing::TempStation station;
+    vamo::testing::TempStation station;
     const auto file = station.settingsFile();
     const auto shown = ParameterSettingsForm::load(file);
     EXPECT_EQ(shown.zeroThreshold, "0.500");
@@ -124,7 +124,7 @@ TEST(SettingsForms, AccessCodes) {
 }
 
 TEST(ServerLink, LabelFlagsAndAMissingUploadProgram) {
-    testing::TempStation station;
+    vamo::testing::TempStation station;
     EXPECT_EQ(linkLabel(station.folder(), 0), "上传网络状态:----");
     EXPECT_EQ(linkLabel(station.folder(), 1), "上传网络状态:断开");
     station.write("shangchuan/pz_set.ini", "[SC_FLAG]\nLink_Flag=1\n");
@@ -142,7 +142,7 @@ TEST(ServerLink, LabelFlagsAndAMissingUploadProgram) {
 }
 
 TEST(ServerLink, AMissingUploadFolderIsMadeForTheFlags) {
-    testing::TempStation station;
+    vamo::testing::TempStation station;
     std::filesystem::remove_all(station / "shangchuan");
     writeEndFlag(station.folder(), "0");
     EXPECT_EQ(platform::readIniValue(uploadSettingsFile(station.folder()), "SC_Flag", "End_Flag", ""), "0");
@@ -161,7 +161,7 @@ TEST(StationConfiguration, OnlyTheFactoryCodeOpensIt) {
 }
 
 TEST(StationConfiguration, ShowsTheDefaultsAndWritesTheSixKeysKeepingTheRestOfTheFile) {
-    testing::TempStation station;
+    vamo::testing::TempStation station;
     EXPECT_EQ(loadStationConfiguration(station.folder()), stationConfigurationDefaults);
     EXPECT_EQ(stationConfigurationDefaults.unitId, "1");
     EXPECT_EQ(stationConfigurationDefaults.ambientTemperature, "无");
