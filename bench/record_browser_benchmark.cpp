@@ -168,12 +168,12 @@ int main(int argc, char** argv) {
         filter.dateTo = records::dayNumber(2024, 12, 31);
         SilentEvents events;
         records::RecordBrowser first(output);
-        first.clear(0);
+        first.clear(vamo::methods::MethodId::ConcreteCompression);
         start = Clock::now();
         const auto firstOutcome = first.query(filter, events);
         const double firstMs = millisecondsSince(start);
         records::RecordBrowser again(output);
-        again.clear(0);
+        again.clear(vamo::methods::MethodId::ConcreteCompression);
         start = Clock::now();
         const auto againOutcome = again.query(filter, events);
         const double repeatedMs = millisecondsSince(start);

@@ -1,6 +1,5 @@
 #include "host/app/tvamo_main.h"
 
-#include "host/app/core/method_table.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
@@ -92,7 +91,7 @@ bool Tvamo_main::startUp() {
     setStatus(host::StatusPanel::System, host::systemStateStopped);
     run().abandonRun();
 
-    chooseMethod(0);
+    chooseMethod(methods::MethodId::ConcreteCompression);
 
     if (!openLine()) {
         endProgram();
@@ -219,32 +218,41 @@ void Tvamo_main::redrawWindow() {
     }
 }
 
-void Tvamo_main::chooseMethod(int index) {
-    for (QAction* action : methodActions_) {
-        action->setChecked(false);
+void Tvamo_main::chooseMethod(methods::MethodId method) {
+    for (const MethodAction& entry : methodActions_) {
+        entry.action->setChecked(entry.method == method);
     }
-    methodActions_[static_cast<std::size_t>(index)]->setChecked(true);
     bindTickedMethods();
 }
 
+QAction* Tvamo_main::methodAction(methods::MethodId method) const {
+    for (const MethodAction& entry : methodActions_) {
+        if (entry.method == method) {
+            return entry.action;
+        }
+    }
+    throw std::out_of_range("no menu action for a test method");
+}
+
 void Tvamo_main::bindTickedMethods() {
-    const auto& table = host::methodTable();
-    for (int i = 0; i < host::methodCount; ++i) {
-        if (!methodActions_[static_cast<std::size_t>(i)]->isChecked()) {
+    for (const MethodAction& entry : methodActions_) {
+        if (!entry.action->isChecked()) {
             continue;
         }
-        if (i < host::firstNonRadioEntry) {
-            for (int other = 0; other < host::firstNonRadioEntry; ++other) {
-                methodActions_[static_cast<std::size_t>(other)]->setChecked(other == i);
+        const methods::TestMethod& method = methods::testMethod(entry.method);
+        if (method.inRadioGroup) {
+            for (const MethodAction& other : methodActions_) {
+                if (methods::testMethod(other.method).inRadioGroup) {
+                    other.action->setChecked(other.method == entry.method);
+                }
             }
         }
-        if (i == host::aeratedBlockEntry) {
+        if (method.setsOwnChartAxes) {
             run().showAeratedBlockAxes();
         }
-        const auto& entry = table[static_cast<std::size_t>(i)];
-        setStatus(host::StatusPanel::Method, host::methodStatusText(entry.methodName));
+        setStatus(host::StatusPanel::Method, host::methodStatusText(method.statusName));
         handled([&] {
-            if (binding_.bind(std::string(entry.pluginName), panel1_)) {
+            if (binding_.bind(std::string(method.library), panel1_)) {
                 redrawWindow();
             }
         });

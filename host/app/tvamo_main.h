@@ -13,6 +13,7 @@
 #include "host/controller/live_measurement.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/station_line.h"
+#include "host/methods/method_catalogue.h"
 #include "host/settings/single_settings.h"
 #include "host/users/login.h"
 #include "platform/dialogs.h"
@@ -63,8 +64,8 @@ public:
     bool startUp();
     // The one shutdown sequence of every way out.
     void shutdown();
-    // The test-method menu's choice of entry `index`.
-    void chooseMethod(int index);
+    // The test-method menu's choice of `method`.
+    void chooseMethod(vamo::methods::MethodId method);
 
     vamo::controller::LiveMeasurement& live() { return live_; }
     vamo::host::RunControl& run() { return *runControl_; }
@@ -113,6 +114,7 @@ private:
     void applyRights();
     void redrawWindow();
     void bindTickedMethods();
+    QAction* methodAction(vamo::methods::MethodId method) const;
     void endProgram();
 
     void onStart();
@@ -168,7 +170,12 @@ private:
     std::unique_ptr<vamo::host::RunButtonRow> runButtons_;
     std::unique_ptr<vamo::host::StationStatusBar> status_;
     QMenu* methodMenu_ = nullptr;
-    std::vector<QAction*> methodActions_;
+    // The 试验选择 menu's actions, in menu order.
+    struct MethodAction {
+        vamo::methods::MethodId method;
+        QAction* action;
+    };
+    std::vector<MethodAction> methodActions_;
     QMenu* systemMenu_ = nullptr;
     QAction* advancedAction_ = nullptr;
     QAction* userAction_ = nullptr;

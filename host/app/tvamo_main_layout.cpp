@@ -1,6 +1,5 @@
 // The controls of the main window: top strip of displays, chart, tool bar, right panel, status bar,
 // menus, and the layout rules applied on resizing.
-#include "host/app/core/method_table.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/window_layout.h"
 #include "host/app/load_chart.h"
@@ -158,17 +157,17 @@ void Tvamo_main::buildToolBar() {
 
     methodMenu_ = new QMenu(testSelect_);
     methodMenu_->setObjectName("PopupMenu_test");
-    const auto& table = host::methodTable();
-    for (int i = 0; i < host::methodCount; ++i) {
-        QAction* action = methodMenu_->addAction(qt(table[static_cast<std::size_t>(i)].caption));
-        action->setObjectName(qt(table[static_cast<std::size_t>(i)].menuItem));
+    for (const methods::TestMethod& method : methods::menuMethods()) {
+        QAction* action = methodMenu_->addAction(qt(method.caption));
+        action->setObjectName(qt(method.menuItem));
         action->setCheckable(true);
+        const methods::MethodId id = method.id;
         connect(action, &QAction::triggered, this,
-                [this, i] { queue_.submit([this, i] { chooseMethod(i); }); });
-        methodActions_.push_back(action);
+                [this, id] { queue_.submit([this, id] { chooseMethod(id); }); });
+        methodActions_.push_back({id, action});
     }
-    // The window definition ticks item 2; start-up chooses method 0, which unticks it.
-    methodActions_[2]->setChecked(true);
+    // The window definition ticks 普通混凝土劈列抗拉; the start-up's choice of method unticks it.
+    methodAction(methods::MethodId::ConcreteSplitting)->setChecked(true);
     connect(methodMenu_, &QMenu::aboutToShow, this, [this] { run().abandonRun(); });
     testSelect_->setMenu(methodMenu_);
     testSelect_->setPopupMode(QToolButton::InstantPopup);

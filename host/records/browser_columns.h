@@ -1,31 +1,24 @@
 #pragma once
 
+#include "host/methods/method_columns.h"
+
 #include <array>
 #include <string_view>
 
 namespace vamo::records {
 
-// The result grid of the record browser: seven visible columns, then the group file's name (hidden), the
-// station of a group listed from the lab database (shown for that source) and the lab database's id of
-// that group (hidden). Rows of the station's own folder leave the last two empty.
-inline constexpr int gridVisibleColumns = 7;
+using methods::gridVisibleColumns;
+
+// The result grid of the record browser: the visible columns of the method (methods::BrowserColumns), then
+// the group file's name (hidden), the station of a group listed from the lab database (shown for that source)
+// and the lab database's id of that group (hidden). Rows of the station's own folder leave the last two
+// empty.
 inline constexpr int gridColumns = 10;
 inline constexpr int gridFileNameColumn = 7;
 inline constexpr int gridStationColumn = 8;
 inline constexpr int gridLabGroupColumn = 9;
 inline constexpr int gridDateColumn = 6;
 inline constexpr std::string_view stationColumnHeader = "站点";
-
-// What the grid shows of one method's groups: per visible column the header and the test_set key whose
-// value fills it (empty: the column stays blank). The date column holds 试件日期 shown as yyyy-mm-dd.
-struct BrowserColumns {
-    std::array<std::string_view, gridVisibleColumns> headers;
-    std::array<std::string_view, gridVisibleColumns> keys;
-};
-
-// The columns of the browser's method `methodIndex` (order of recordMethods(); outside the list the
-// first entry).
-const BrowserColumns& browserColumns(int methodIndex);
 
 // The headers of the grid before any query and after the listed groups were deleted.
 const std::array<std::string_view, gridVisibleColumns>& plainGridHeaders();

@@ -39,14 +39,14 @@ void RecordBrowser::setSource(RecordSource* source) {
     headers_ = plainGridHeaders();
 }
 
-void RecordBrowser::clear(int methodIndex) {
+void RecordBrowser::clear(methods::MethodId method) {
     list_.clear();
-    methodIndex_ = methodIndex;
-    headers_ = browserColumns(methodIndex).headers;
+    method_ = method;
+    headers_ = methods::testMethod(method).browserColumns->headers;
 }
 
 QueryOutcome RecordBrowser::query(const GroupFilter& filter, QueryEvents& events) {
-    return source_->query(methodIndex_, filter, list_, events);
+    return source_->query(method_, filter, list_, events);
 }
 
 std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {

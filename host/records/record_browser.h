@@ -26,10 +26,10 @@ public:
     const RecordList& list() const { return list_; }
     const std::array<std::string_view, gridVisibleColumns>& headers() const { return headers_; }
     // The method of the last query (the first one before any).
-    int methodIndex() const { return methodIndex_; }
+    methods::MethodId method() const { return method_; }
 
     // The start of 查  询: clears the list and takes the method and its headers.
-    void clear(int methodIndex);
+    void clear(methods::MethodId method);
     // 查  询, after clear(): lists the groups of the method that pass the filter.
     QueryOutcome query(const GroupFilter& filter, QueryEvents& events);
 
@@ -54,7 +54,7 @@ private:
     RecordSource* source_ = &local_;
     RecordList list_;
     std::array<std::string_view, gridVisibleColumns> headers_;
-    int methodIndex_ = 0;
+    methods::MethodId method_ = methods::MethodId::ConcreteCompression;
 };
 
 // The path of a listed file name inside the output folder; none when the name is not a plain file name

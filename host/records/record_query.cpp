@@ -1,6 +1,6 @@
 #include "host/records/record_query.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/record_index.h"
 #include "platform/ascii_text.h"
 #include "platform/file_identity.h"
@@ -18,13 +18,13 @@ std::filesystem::path pathOf(const std::filesystem::path& folder, const std::str
 }
 
 // Lists the group when it is one of the method's and passes the filter.
-void listGroup(const QueryRequest& request, const RecordMethod& method, const GroupSummary& summary,
+void listGroup(const QueryRequest& request, const methods::TestMethod& method, const GroupSummary& summary,
                const std::string& name, RecordList& list, QueryEvents& events) {
-    if (!summary.hasTestSet || summary.value(methodNameKey) != method.name
+    if (!summary.hasTestSet || summary.value(methodNameKey) != method.recordName
         || !request.filter.passes(summary.value(groupNumberKey), summary.value(testDateKey))) {
         return;
     }
-    GroupRow row = groupRow(request.methodIndex, summary, name);
+    GroupRow row = groupRow(method.id, summary, name);
     const std::size_t at = request.filter.kind == GroupFilter::Kind::Number
                                ? list.append(std::move(row))
                                : list.insertByDate(std::move(row));
@@ -44,8 +44,8 @@ bool matchesGroupFileName(std::string_view name, std::string_view recordPrefix) 
     return name.starts_with(recordPrefix) && platform::containsIgnoringCase(name, ".mdb");
 }
 
-GroupRow groupRow(int methodIndex, const GroupSummary& summary, const std::string& fileName) {
-    const BrowserColumns& columns = browserColumns(methodIndex);
+GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName) {
+    const methods::BrowserColumns& columns = *methods::testMethod(method).browserColumns;
     GroupRow row;
     for (std::size_t column = 0; column < columns.keys.size(); ++column) {
         if (!columns.keys[column].empty()) {
@@ -58,7 +58,7 @@ GroupRow groupRow(int methodIndex, const GroupSummary& summary, const std::strin
 }
 
 QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, QueryEvents& events) {
-    const RecordMethod& method = recordMethod(request.methodIndex);
+    const methods::TestMethod& method = methods::testMethod(request.method);
     auto folder = platform::OpenFolder::open(request.outputFolder);
     const std::vector<std::string> entries = folder ? folder->entryNames() : std::vector<std::string>();
     std::optional<RecordIndex> index;
@@ -106,7 +106,7 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
     if (readFromFiles > 0) {
         // Many files read means the index was rebuilt (new, damaged or from another version).
         platform::logInfo(platform::LogArea::Records,
-                          std::to_string(readFromFiles) + " group files of " + std::string(method.name)
+                          std::to_string(readFromFiles) + " group files of " + std::string(method.recordName)
                               + " read in " + request.outputFolder.string()
                               + (index ? ", the rest from the record index" : ""));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/methods/method_catalogue.h"
 #include "host/records/group_filter.h"
 #include "host/records/group_summary.h"
 #include "host/records/record_index.h"
@@ -14,7 +15,7 @@ namespace vamo::records {
 // One query of the record browser: the groups of one method in the output folder that pass the filter.
 struct QueryRequest {
     std::filesystem::path outputFolder;
-    int methodIndex = 0; // in the browser's method list
+    methods::MethodId method = methods::MethodId::ConcreteCompression;
     GroupFilter filter;
     // Keep a record index beside the records, so that repeated queries need not open every file.
     bool useIndex = true;
@@ -50,7 +51,7 @@ struct QueryOutcome {
 QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, QueryEvents& events);
 
 // The grid row of a group of the method, from its summary.
-GroupRow groupRow(int methodIndex, const GroupSummary& summary, const std::string& fileName);
+GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName);
 
 // Whether a folder entry's name is one of the method's group file names: ".mdb" anywhere in the name
 // without regard to case, and the record prefix at its start as written; the database engine's journal

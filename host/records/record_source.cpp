@@ -21,11 +21,11 @@ SpecimenResults readSpecimenResults(const std::filesystem::path& groupFile, int 
     return results;
 }
 
-QueryOutcome StationFolderSource::query(int methodIndex, const GroupFilter& filter, RecordList& list,
+QueryOutcome StationFolderSource::query(methods::MethodId method, const GroupFilter& filter, RecordList& list,
                                         QueryEvents& events) {
     QueryRequest request;
     request.outputFolder = outputFolder_;
-    request.methodIndex = methodIndex;
+    request.method = method;
     request.filter = filter;
     request.useIndex = useIndex_;
     return runRecordQuery(request, list, events);

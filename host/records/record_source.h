@@ -22,8 +22,8 @@ class RecordSource {
 public:
     virtual ~RecordSource() = default;
 
-    // 查  询: lists the groups of the method `methodIndex` that pass the filter.
-    virtual QueryOutcome query(int methodIndex, const GroupFilter& filter, RecordList& list,
+    // 查  询: lists the groups of `method` that pass the filter.
+    virtual QueryOutcome query(methods::MethodId method, const GroupFilter& filter, RecordList& list,
                                QueryEvents& events) = 0;
     // The group file of a listed row; none when the group is gone.
     virtual std::optional<std::filesystem::path> groupFile(const GroupRow& row) = 0;
@@ -43,7 +43,7 @@ public:
     // Whether queries keep a record index beside the records (on by default).
     void setUseIndex(bool use) { useIndex_ = use; }
 
-    QueryOutcome query(int methodIndex, const GroupFilter& filter, RecordList& list,
+    QueryOutcome query(methods::MethodId method, const GroupFilter& filter, RecordList& list,
                        QueryEvents& events) override;
     std::optional<std::filesystem::path> groupFile(const GroupRow& row) override;
     std::optional<SpecimenResults> specimenResults(const GroupRow& row, int upTo) override;

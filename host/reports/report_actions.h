@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/methods/method_catalogue.h"
+
 #include <filesystem>
 
 namespace vamo::reports {
@@ -9,11 +11,11 @@ namespace vamo::reports {
 class ReportActions {
 public:
     virtual ~ReportActions() = default;
-    // 打  印: the report of `groupFile` with the template of the browser's method `methodIndex`, with the
-    // specimens' curves when 曲线打印 is ticked.
-    virtual void print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) = 0;
-    // 表头设置: the heading editor of the method `methodIndex`, shown modally.
-    virtual void editHeadings(int methodIndex) = 0;
+    // 打  印: the report of `groupFile` with the template of `method`, with the specimens' curves when
+    // 曲线打印 is ticked.
+    virtual void print(const std::filesystem::path& groupFile, methods::MethodId method, bool withCurves) = 0;
+    // 表头设置: the heading editor of `method`, shown modally.
+    virtual void editHeadings(methods::MethodId method) = 0;
 };
 
 } // namespace vamo::reports

@@ -13,8 +13,8 @@ ReportBuilder::ReportBuilder(platform::StationFolders folders)
       printAllFile_(folders_.station / "print" / "print_all.mdb") {
 }
 
-PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile,
-                                    const records::RecordMethod& method, bool withCurves) const {
+PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile, const methods::TestMethod& method,
+                                    bool withCurves) const {
     const ReportTemplate layout =
         loadReportTemplate(folders_.program / std::string(method.reportTemplate), method.reportTemplate);
     GroupReportData group = readGroupReportData(groupFile, method, withCurves);
@@ -78,20 +78,19 @@ ReportCommand parseReportCommand(const std::vector<std::string>& arguments) {
     return command;
 }
 
-int reportMethodIndex(const ReportCommand& command) {
+const methods::TestMethod& reportMethod(const ReportCommand& command) {
     std::string name = command.method;
     bool fromFile = false;
     if (name.empty()) {
         name = groupMethodName(command.groupFile);
         fromFile = true;
     }
-    const int index = records::recordMethodIndex(name);
-    if (index >= 0) {
-        return index;
+    if (const methods::TestMethod* method = methods::findByRecordName(name)) {
+        return *method;
     }
     std::string known;
-    for (const auto& method : records::recordMethods()) {
-        known += (known.empty() ? "" : ", ") + std::string(method.name);
+    for (const methods::MethodId id : methods::browserMethods()) {
+        known += (known.empty() ? "" : ", ") + std::string(methods::testMethod(id).recordName);
     }
     throw std::invalid_argument((fromFile ? "the group file names the method \"" + name
                                                 + "\", which has no report; choose one with --method"

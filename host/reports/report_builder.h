@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_layout.h"
 #include "platform/station_folder.h"
 
@@ -30,7 +30,7 @@ public:
 
     // Throws TemplateError for a missing or malformed template (checked before anything is written),
     // storage errors for a group file that cannot be read.
-    PreparedReport build(const std::filesystem::path& groupFile, const records::RecordMethod& method,
+    PreparedReport build(const std::filesystem::path& groupFile, const methods::TestMethod& method,
                          bool withCurves) const;
 
 private:
@@ -55,8 +55,8 @@ bool isReportCommand(int argc, const char* const* argv);
 // Throws std::invalid_argument with a message for arguments that do not make a report command.
 ReportCommand parseReportCommand(const std::vector<std::string>& arguments);
 
-// The browser method of the report: the named one, else the one named by the file's 试件类型. Throws
-// std::invalid_argument naming the known methods for a name that is none of them.
-int reportMethodIndex(const ReportCommand& command);
+// The method of the report: the one whose record name is given, else the one named by the file's 试件类型.
+// Throws std::invalid_argument naming the known methods for a name that is none of them.
+const methods::TestMethod& reportMethod(const ReportCommand& command);
 
 } // namespace vamo::reports

@@ -65,8 +65,8 @@ Curve readCurve(storage::Database& database, int specimen) {
 
 } // namespace
 
-bool reportsForceOnly(const records::RecordMethod& method) {
-    return method.name == "钢珠抗压";
+bool reportsForceOnly(const methods::TestMethod& method) {
+    return method.id == methods::MethodId::SteelBallCompression;
 }
 
 std::string displayDate(std::string_view stored) {
@@ -85,8 +85,8 @@ std::string groupMethodName(const std::filesystem::path& groupFile) {
     return valueOf(readPairs(database, "test_set", "name", "str"), "试件类型");
 }
 
-GroupReportData readGroupReportData(const std::filesystem::path& groupFile,
-                                    const records::RecordMethod& method, bool withCurves) {
+GroupReportData readGroupReportData(const std::filesystem::path& groupFile, const methods::TestMethod& method,
+                                    bool withCurves) {
     auto database = openGroupFile(groupFile);
     const KeyValues keys = readPairs(database, "test_set", "name", "str");
     const bool forceOnly = reportsForceOnly(method);

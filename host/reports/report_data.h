@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 
 #include <array>
 #include <filesystem>
@@ -51,7 +51,7 @@ struct GroupReportData {
 
 // Whether the method reports forces only (钢珠抗压): its rows carry the nominal diameter and tolerance
 // class, and its valid result is the force.
-bool reportsForceOnly(const records::RecordMethod& method);
+bool reportsForceOnly(const methods::TestMethod& method);
 
 // A stored date "yyyymmdd" as "yyyy-mm-dd"; any other text as it is.
 std::string displayDate(std::string_view stored);
@@ -61,8 +61,8 @@ std::string groupMethodName(const std::filesystem::path& groupFile);
 
 // Reads the group record file for the report of `method`; with `withCurves` the curves of specimens
 // 1 to 6 (time in seconds, in ascending order). Throws when the file cannot be opened or has no test_set.
-GroupReportData readGroupReportData(const std::filesystem::path& groupFile,
-                                    const records::RecordMethod& method, bool withCurves);
+GroupReportData readGroupReportData(const std::filesystem::path& groupFile, const methods::TestMethod& method,
+                                    bool withCurves);
 
 // print/print_all.mdb made anew from the empty template with table print_all and one row per specimen,
 // every value as quoted text. The rows are stored together or not at all.

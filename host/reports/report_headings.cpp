@@ -61,7 +61,7 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
     return headings;
 }
 
-HeadingStore::HeadingStore(std::filesystem::path stationFolder, const records::RecordMethod& method)
+HeadingStore::HeadingStore(std::filesystem::path stationFolder, const methods::TestMethod& method)
     : stationFolder_(std::move(stationFolder)),
       path_(stationFolder_ / "print" / "print_tab.mdb"),
       table_(method.headingTable) {

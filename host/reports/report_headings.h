@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +47,7 @@ ReportHeadings readReportHeadings(const std::filesystem::path& headingDatabase, 
 // table T_bt. Every operation opens the file and closes it again.
 class HeadingStore {
 public:
-    HeadingStore(std::filesystem::path stationFolder, const records::RecordMethod& method);
+    HeadingStore(std::filesystem::path stationFolder, const methods::TestMethod& method);
 
     // Opening the editor: the file (with table print_table_name) when missing, then T_bt and T when
     // missing.

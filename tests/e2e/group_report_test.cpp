@@ -1,6 +1,6 @@
 // A concrete group recorded by the real station code, the real plug-in and loadsim, then printed with its
 // curves by `vamodesk --report ... --curves` as a lab's script would, and read back from the PDF.
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_headings.h"
 #include "tests/e2e/station_run.h"
 #include "tests/support/pdf_text.h"
@@ -16,7 +16,7 @@ struct GroupReport : ::testing::Test, StationRun {};
 TEST_F(GroupReport, ARecordedConcreteGroupPrintsWithItsCurves) {
     startController("300,320,400", "150");
     ModalAnswerer answerer;
-    startStation(0);
+    startStation(methods::MethodId::ConcreteCompression);
     const std::string group = window->panelArea()->findChild<QLineEdit*>("Edit_bh")->text().toStdString();
     runUntilTheGroupIsEvaluated(60);
     const auto file = groupFileStartingWith("SNKY-" + group);
@@ -25,7 +25,7 @@ TEST_F(GroupReport, ARecordedConcreteGroupPrintsWithItsCurves) {
     window.reset();
 
     station.copyBuiltReportTemplates();
-    const records::RecordMethod& concrete = records::recordMethod(0);
+    const methods::TestMethod& concrete = methods::testMethod(methods::MethodId::ConcreteCompression);
     reports::HeadingStore headings(station.folder(), concrete);
     headings.prepare();
     headings.confirm({std::string(concrete.defaultTitle), std::string(concrete.defaultStandard)});

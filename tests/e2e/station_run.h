@@ -79,12 +79,12 @@ public:
         ASSERT_TRUE(controller->readLine(std::chrono::seconds(5)).has_value());
     }
 
-    void startStation(int method) {
+    void startStation(methods::MethodId method) {
         window = std::make_unique<Tvamo_main>(
             Tvamo_main::Environment{station.folder(), dialogs, forms, [] {}, [this] { ended = true; }});
         ASSERT_TRUE(window->startUp());
         window->show();
-        if (method != 0) {
+        if (method != methods::MethodId::ConcreteCompression) { // the start-up's method
             window->chooseMethod(method);
         }
     }

@@ -1,6 +1,6 @@
 // A group through the real station with uploading on and the stand-in upload program running: from the
 // controller's breaks to the rows the upload program passes on.
-#include "host/app/core/method_table.h"
+#include "host/methods/method_catalogue.h"
 #include "platform/ini_file.h"
 #include "tests/e2e/station_run.h"
 
@@ -30,7 +30,7 @@ TEST_F(UploadLink, AnAeratedBlockGroupReachesTheStandInUploadProgram) {
                                            "sbmc=压力机\nhjwd=21\n");
     startController("30,32,40", "10", "4");
     ModalAnswerer answerer;
-    startStation(aeratedBlockEntry);
+    startStation(methods::MethodId::AeratedBlockCompression);
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{}) << "the upload program was started";
     runUntilTheGroupIsEvaluated(90);
 

@@ -13,7 +13,7 @@ struct WholeGroup : ::testing::Test, StationRun {};
 TEST_F(WholeGroup, ThreeConcreteCubesStartByThemselvesAndAreEvaluatedByTheMiddleValue) {
     startController("300,320,400", "150");
     ModalAnswerer answerer;
-    startStation(0);
+    startStation(methods::MethodId::ConcreteCompression);
     const std::string firstGroup =
         window->panelArea()->findChild<QLineEdit*>("Edit_bh")->text().toStdString();
     runUntilTheGroupIsEvaluated(60);
@@ -48,7 +48,7 @@ TEST_F(WholeGroup, ThreeConcreteCubesStartByThemselvesAndAreEvaluatedByTheMiddle
 TEST_F(WholeGroup, SixMortarPrismsWithOneOutlierFollowTheSixSpecimenRule) {
     startController("50,50,50,50,50,70", "50", "4");
     ModalAnswerer answerer;
-    startStation(4);
+    startStation(methods::MethodId::CementMortarCompression);
     runUntilTheGroupIsEvaluated(90);
 
     const auto file = groupFileStartingWith("SNJS-");

@@ -1,6 +1,6 @@
 #include "tools/labsync/station_mirror.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/record_query.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
@@ -95,7 +95,7 @@ bool StationMirror::isGroupFileName(const std::string& name) const {
     if (name == summaryFileName) {
         return false;
     }
-    for (const auto& method : records::recordMethods()) {
+    for (const methods::TestMethod& method : methods::menuMethods()) {
         if (records::matchesGroupFileName(name, method.recordPrefix)) {
             return true;
         }

@@ -1,6 +1,6 @@
 #include "host/records/lab/lab_record_source.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/browser_columns.h"
 #include "host/records/lab/lab_group_file.h"
 #include "host/records/record_browser.h"
@@ -80,11 +80,11 @@ const std::filesystem::path& LabRecordSource::scratchFolder() {
     return scratch_;
 }
 
-QueryOutcome LabRecordSource::query(int methodIndex, const GroupFilter& filter, RecordList& list,
+QueryOutcome LabRecordSource::query(methods::MethodId method, const GroupFilter& filter, RecordList& list,
                                     QueryEvents& events) {
     const auto& keys = gridKeys();
     lab::LabGroupQuery query;
-    query.method = recordMethod(methodIndex).name;
+    query.method = methods::testMethod(method).recordName;
     query.keys.assign(keys.begin(), keys.end());
     query.stationKey = stationKey_;
     query.byDate = filter.kind == GroupFilter::Kind::Date;
@@ -112,7 +112,7 @@ QueryOutcome LabRecordSource::query(int methodIndex, const GroupFilter& filter, 
         if (!filter.passes(summary.value(groupNumberKey), summary.value(testDateKey))) {
             continue;
         }
-        GroupRow row = groupRow(methodIndex, summary, found.fileName);
+        GroupRow row = groupRow(method, summary, found.fileName);
         row[gridStationColumn] = found.station;
         row[gridLabGroupColumn] = std::to_string(found.groupId);
         events.listed(query.byDate ? list.insertByDate(std::move(row)) : list.append(std::move(row)));

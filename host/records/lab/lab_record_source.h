@@ -46,7 +46,7 @@ public:
     void setStation(std::string key) { stationKey_ = std::move(key); }
     const std::string& station() const { return stationKey_; }
 
-    QueryOutcome query(int methodIndex, const GroupFilter& filter, RecordList& list,
+    QueryOutcome query(methods::MethodId method, const GroupFilter& filter, RecordList& list,
                        QueryEvents& events) override;
     std::optional<std::filesystem::path> groupFile(const GroupRow& row) override;
     std::optional<SpecimenResults> specimenResults(const GroupRow& row, int upTo) override;

@@ -1,6 +1,6 @@
 #include "host/records/ui/tprint_all_form.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/browser_texts.h"
 #include "host/records/group_view.h"
 #include "host/records/ui/record_list_model.h"
@@ -29,6 +29,7 @@
 
 using vamo::platform::qt;
 using vamo::platform::utf8;
+namespace methods = vamo::methods;
 namespace records = vamo::records;
 
 namespace {
@@ -36,6 +37,8 @@ namespace {
 // The count of examined entries and the grid are redrawn at most this often while a query runs; the
 // window still handles input after every entry.
 constexpr int progressIntervalMs = 50;
+// The item data of the method list that holds the MethodId (the plain item data is the record prefix).
+constexpr int methodIdRole = Qt::UserRole + 1;
 
 QPushButton* makeButton(const char* name, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption));
@@ -131,9 +134,11 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
 void Tprint_all_Form::buildControls() {
     method_ = new QComboBox;
     method_->setObjectName("ComboBox_sydx");
-    for (const auto& method : records::recordMethods()) {
-        method_->addItem(qt(method.name), qt(method.recordPrefix));
+    for (const methods::MethodId id : methods::browserMethods()) {
+        const methods::TestMethod& method = methods::testMethod(id);
+        method_->addItem(qt(method.recordName), qt(method.recordPrefix));
         method_->setItemData(method_->count() - 1, qt(method.recordPrefix), Qt::ToolTipRole);
+        method_->setItemData(method_->count() - 1, static_cast<int>(id), methodIdRole);
     }
     method_->setCurrentIndex(0);
 
@@ -386,7 +391,7 @@ void Tprint_all_Form::runQuery() {
     status_[2]->setToolTip({});
     unreadable_.clear();
     model_->beginChange();
-    browser_.clear(method_->currentIndex());
+    browser_.clear(chosenMethod());
     model_->endChange();
     progressShown_.start();
     QueryProgress progress(*this);
@@ -494,16 +499,20 @@ void Tprint_all_Form::deleteListed() {
     model_->endChange();
 }
 
+vamo::methods::MethodId Tprint_all_Form::chosenMethod() const {
+    return static_cast<vamo::methods::MethodId>(method_->currentData(methodIdRole).toInt());
+}
+
 void Tprint_all_Form::print() {
     handled([&] {
         if (const auto file = selectedGroupFile()) {
-            reports_.print(*file, method_->currentIndex(), curves_->isChecked());
+            reports_.print(*file, chosenMethod(), curves_->isChecked());
         }
     });
 }
 
 void Tprint_all_Form::editHeadings() {
-    handled([&] { reports_.editHeadings(method_->currentIndex()); });
+    handled([&] { reports_.editHeadings(chosenMethod()); });
 }
 
 void Tprint_all_Form::exportToExcel() {
@@ -515,10 +524,10 @@ void Tprint_all_Form::exportToExcel() {
             dialogs_.message("没有查询到的数据记录", "导出Excel");
             return;
         }
-        const auto& method = records::recordMethod(browser_.methodIndex());
-        const QString suggestion =
-            QDir::home().filePath(qt(method.name) + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                                  + QStringLiteral(".xlsx"));
+        const methods::TestMethod& method = methods::testMethod(browser_.method());
+        const QString suggestion = QDir::home().filePath(
+            qt(method.recordName) + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral(".xlsx"));
         auto file = askExportFile_(suggestion);
         if (!file) {
             return;
@@ -546,7 +555,8 @@ void Tprint_all_Form::exportToExcel() {
         records::ExportOutcome outcome;
         try {
             ExportProgress progress(*this);
-            outcome = records::exportGroups(*file, method.name, headers, listed, browser_.source(), progress);
+            outcome =
+                records::exportGroups(*file, method.recordName, headers, listed, browser_.source(), progress);
         } catch (...) {
             finish(records::exportStoppedText);
             throw;

@@ -66,6 +66,8 @@ public:
 
 private:
     class QueryProgress;
+    // The method chosen in the method list.
+    vamo::methods::MethodId chosenMethod() const;
     class ExportProgress;
 
     void buildControls();

@@ -1,6 +1,6 @@
 #include "host/reports/ui/report_command.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_painter.h"
 #include "platform/station_folder.h"
@@ -33,15 +33,14 @@ int runReportCommand(int argc, char** argv) {
         if (!std::filesystem::is_regular_file(command.groupFile, ignored)) {
             throw std::runtime_error("no group record file " + command.groupFile.string());
         }
-        const int methodIndex = reportMethodIndex(command);
+        const methods::TestMethod& method = reportMethod(command);
         QTemporaryDir scratch;
         if (!scratch.isValid()) {
             throw std::runtime_error("no temporary folder for the report data");
         }
         ReportBuilder builder(platform::stationFolders());
         builder.setPrintAllFile(std::filesystem::path(scratch.path().toStdString()) / "print_all.mdb");
-        const PreparedReport report =
-            builder.build(command.groupFile, records::recordMethod(methodIndex), command.curves);
+        const PreparedReport report = builder.build(command.groupFile, method, command.curves);
         writeReportPdf(report.document, command.pdfFile);
     } catch (const std::exception& error) {
         std::cerr << "vamodesk: " << error.what() << "\n";

@@ -1,6 +1,6 @@
 #include "host/reports/ui/report_printing.h"
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_preview.h"
 #include "host/reports/ui/tbt_set.h"
@@ -15,7 +15,8 @@ ReportPrinting::ReportPrinting(platform::StationFolders folders, platform::Dialo
       dialogs_(dialogs) {
 }
 
-void ReportPrinting::print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) {
+void ReportPrinting::print(const std::filesystem::path& groupFile, methods::MethodId method,
+                           bool withCurves) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(groupFile, ignored)) {
         dialogs_.message("选择试验纪录", "没选择数据记录");
@@ -23,7 +24,7 @@ void ReportPrinting::print(const std::filesystem::path& groupFile, int methodInd
     }
     PreparedReport report;
     if (!platform::runShowingError(dialogs_, [&] {
-            report = ReportBuilder(folders_).build(groupFile, records::recordMethod(methodIndex), withCurves);
+            report = ReportBuilder(folders_).build(groupFile, methods::testMethod(method), withCurves);
         })) {
         return;
     }
@@ -34,13 +35,13 @@ void ReportPrinting::showReport(const ReportDocument& document) {
     showReportPreview(document, dialogs_, QApplication::activeWindow());
 }
 
-void ReportPrinting::editHeadings(int methodIndex) {
-    const records::RecordMethod& method = records::recordMethod(methodIndex);
-    HeadingStore store(folders_.station, method);
+void ReportPrinting::editHeadings(methods::MethodId method) {
+    const methods::TestMethod& chosen = methods::testMethod(method);
+    HeadingStore store(folders_.station, chosen);
     if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
         return;
     }
-    Tbt_set editor(store, method, dialogs_, QApplication::activeWindow());
+    Tbt_set editor(store, chosen, dialogs_, QApplication::activeWindow());
     editor.exec();
 }
 

@@ -16,8 +16,8 @@ public:
 
     // A group file that is gone shows "选择试验纪录" / "没选择数据记录"; a template, group file or heading
     // database that cannot be read shows its error. Nothing else is changed then.
-    void print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) override;
-    void editHeadings(int methodIndex) override;
+    void print(const std::filesystem::path& groupFile, methods::MethodId method, bool withCurves) override;
+    void editHeadings(methods::MethodId method) override;
 
 protected:
     // Shows the filled report; the print preview unless a test looks at the report instead.

@@ -24,7 +24,7 @@ constexpr int editedRole = Qt::UserRole + 1;
 
 } // namespace
 
-Tbt_set::Tbt_set(vamo::reports::HeadingStore& store, const vamo::records::RecordMethod& method,
+Tbt_set::Tbt_set(vamo::reports::HeadingStore& store, const vamo::methods::TestMethod& method,
                  vamo::platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
       store_(store),

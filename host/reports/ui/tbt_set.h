@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_headings.h"
 #include "platform/dialogs.h"
 
@@ -15,7 +15,7 @@ class QTableWidget;
 class Tbt_set : public QDialog {
     Q_OBJECT
 public:
-    Tbt_set(vamo::reports::HeadingStore& store, const vamo::records::RecordMethod& method,
+    Tbt_set(vamo::reports::HeadingStore& store, const vamo::methods::TestMethod& method,
             vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
     QLineEdit* titleEdit() const { return title_; }
@@ -37,7 +37,7 @@ private:
     void leaveGrid();
 
     vamo::reports::HeadingStore& store_;
-    const vamo::records::RecordMethod& method_;
+    const vamo::methods::TestMethod& method_;
     vamo::platform::Dialogs& dialogs_;
     QLineEdit* title_;
     QLineEdit* standard_;

@@ -1,5 +1,5 @@
-// The host's method table and binding with the real plug-in libraries of the station folder.
-#include "host/app/core/method_table.h"
+// The 试验选择 menu and binding with the real plug-in libraries of the station folder.
+#include "host/methods/method_catalogue.h"
 #include "platform/dynamic_library.h"
 #include "platform/ini_file.h"
 #include "window_fixture.h"
@@ -22,56 +22,74 @@ struct BindingTest : WindowTest {
         return *window;
     }
     QWidget* dockedPanel() const { return window->panelArea()->findChild<QWidget*>("concflex_form"); }
-    std::vector<int> tickedEntries() const {
-        std::vector<int> ticked;
-        const auto actions = window->methodMenu()->actions();
-        for (int i = 0; i < actions.size(); ++i) {
-            if (actions[i]->isChecked()) {
-                ticked.push_back(i);
+    // The object names of the ticked menu items.
+    std::vector<std::string> tickedItems() const {
+        std::vector<std::string> ticked;
+        for (const QAction* action : window->methodMenu()->actions()) {
+            if (action->isChecked()) {
+                ticked.push_back(action->objectName().toStdString());
             }
         }
         return ticked;
+    }
+    QAction* menuItem(std::string_view name) const {
+        for (QAction* action : window->methodMenu()->actions()) {
+            if (action->objectName().toStdString() == name) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+    // The menu's methods whose plug-in is built.
+    static std::vector<methods::MethodId> deliveredMethods() {
+        std::vector<methods::MethodId> delivered;
+        for (const methods::TestMethod& method : methods::menuMethods()) {
+            if (method.delivered) {
+                delivered.push_back(method.id);
+            }
+        }
+        return delivered;
     }
 };
 
 TEST_F(BindingTest, EveryMenuEntryBindsItsPluginOrReportsItMissing) {
     startedWithRealPlugins();
     ASSERT_TRUE(dialogs.messages().empty()) << "conccomp is bound at start-up";
-    const std::set<int> notDelivered{2, 3, 5, 9, 16};
-    const auto& table = methodTable();
-    for (int i = 0; i < methodCount; ++i) {
-        const auto& entry = table[static_cast<std::size_t>(i)];
+    ASSERT_EQ(window->methodMenu()->actions().size(), 17);
+    for (const methods::TestMethod& entry : methods::menuMethods()) {
         dialogs.shown.clear();
-        window->methodMenu()->actions()[i]->trigger();
-        EXPECT_EQ(statusPanel(0), " 试验类型:" + std::string(entry.methodName)) << i;
-        EXPECT_EQ(tickedEntries(), (std::vector<int>{i})) << i;
-        if (notDelivered.count(i) != 0) {
+        QAction* item = menuItem(entry.menuItem);
+        ASSERT_NE(item, nullptr) << entry.menuItem;
+        EXPECT_EQ(item->text().toStdString(), entry.caption);
+        item->trigger();
+        EXPECT_EQ(statusPanel(0), " 试验类型:" + std::string(entry.statusName)) << entry.menuItem;
+        EXPECT_EQ(tickedItems(), (std::vector<std::string>{std::string(entry.menuItem)}));
+        if (!entry.delivered) {
             EXPECT_EQ(dialogs.messages(), (std::vector<std::string>(2, "功能无效|功能无效")))
-                << entry.pluginName;
-            EXPECT_FALSE(window->binding().loaded()) << entry.pluginName;
-            EXPECT_EQ(dockedPanel(), nullptr) << entry.pluginName;
+                << entry.library;
+            EXPECT_FALSE(window->binding().loaded()) << entry.library;
+            EXPECT_EQ(dockedPanel(), nullptr) << entry.library;
             dialogs.shown.clear();
             control<QPushButton>("test_start_b")->click();
-            EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"功能无效|功能无效"}))
-                << entry.pluginName;
+            EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"功能无效|功能无效"})) << entry.library;
         } else {
-            EXPECT_TRUE(dialogs.messages().empty()) << entry.pluginName;
-            EXPECT_TRUE(window->binding().loaded()) << entry.pluginName;
-            ASSERT_NE(dockedPanel(), nullptr) << entry.pluginName;
-            EXPECT_FALSE(dockedPanel()->isWindow()) << "docked inside Panel1: " << entry.pluginName;
-            EXPECT_TRUE(dockedPanel()->isVisible()) << entry.pluginName;
-            EXPECT_EQ(dockedPanel()->pos(), QPoint(0, 0)) << entry.pluginName;
+            EXPECT_TRUE(dialogs.messages().empty()) << entry.library;
+            EXPECT_TRUE(window->binding().loaded()) << entry.library;
+            ASSERT_NE(dockedPanel(), nullptr) << entry.library;
+            EXPECT_FALSE(dockedPanel()->isWindow()) << "docked inside Panel1: " << entry.library;
+            EXPECT_TRUE(dockedPanel()->isVisible()) << entry.library;
+            EXPECT_EQ(dockedPanel()->pos(), QPoint(0, 0)) << entry.library;
             EXPECT_EQ(window->panelArea()->findChildren<QWidget*>("concflex_form").size(), 1)
-                << entry.pluginName;
+                << entry.library;
         }
     }
 }
 
 TEST_F(BindingTest, UnconfinedTestShowsItsMethodNameAndAeratedBlocksSetTheirAxes) {
     startedWithRealPlugins();
-    window->chooseMethod(8);
+    window->chooseMethod(methods::MethodId::UnconfinedCompression);
     EXPECT_EQ(statusPanel(0), " 试验类型:无侧限");
-    window->chooseMethod(11);
+    window->chooseMethod(methods::MethodId::AeratedBlockCompression);
     window->chart().refresh();
     EXPECT_EQ(window->chart().forceAxis()->max(), 100);
     EXPECT_EQ(window->chart().forceAxis()->tickInterval(), 10);
@@ -85,7 +103,7 @@ TEST_F(BindingTest, ChoosingTheSameMethodAgainReloadsItWithItsSavedChoices) {
     ASSERT_NE(grade, nullptr);
     EXPECT_EQ(grade->currentText(), "C15");
     grade->setCurrentIndex(grade->findText("C30"));
-    window->chooseMethod(0);
+    window->chooseMethod(methods::MethodId::ConcreteCompression);
     EXPECT_EQ(platform::readIniValue(station.settingsFile(), "conccomp_menu", "qddj", ""), "C30");
     auto* reloaded = dockedPanel()->findChild<QComboBox*>("ComboBox_qddj");
     ASSERT_NE(reloaded, nullptr);
@@ -105,16 +123,15 @@ TEST_F(BindingTest, StartUpTakesTheLoadSpeedFromThePlugin) {
 TEST_F(BindingTest, ChangingMethodsLeavesNothingOfAnUnloadedPluginInQt) {
     platform::DynamicLibrary::setPoisonOnUnload(true);
     startedWithRealPlugins();
-    const std::vector<int> delivered{0, 1, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15};
     for (int round = 0; round < 2; ++round) {
-        for (int entry : delivered) {
+        for (const methods::MethodId entry : deliveredMethods()) {
             window->chooseMethod(entry);
-            ASSERT_NE(dockedPanel(), nullptr) << entry;
+            ASSERT_NE(dockedPanel(), nullptr) << methods::testMethod(entry).library;
             window->grab(); // paints every label, the panel title with its font included
         }
     }
-    window->chooseMethod(1);
-    window->chooseMethod(4);
+    window->chooseMethod(methods::MethodId::ConcreteFlexure);
+    window->chooseMethod(methods::MethodId::CementMortarCompression);
     window->grab();
     platform::DynamicLibrary::setPoisonOnUnload(false);
 }
@@ -127,7 +144,7 @@ TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
     for (const QSize size : {QSize(1280, 994), QSize(1024, 738), QSize(2560, 1410)}) {
         window->resize(size);
         processEventsFor(50);
-        for (int entry : {0, 1, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15}) {
+        for (const methods::MethodId entry : deliveredMethods()) {
             window->chooseMethod(entry);
             window->grab(); // a paint fits the panel to its area
             QWidget* area = window->panelArea();
@@ -138,9 +155,10 @@ TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
                     const QRect inArea(field->mapTo(area, QPoint(0, 0)), field->size());
                     const QRect seen = area->rect() & dockedPanel()->geometry();
                     EXPECT_TRUE(seen.contains(inArea))
-                        << "method " << entry << ", " << field->objectName().toStdString() << " at "
-                        << size.width() << "x" << size.height() << ": field bottom " << inArea.bottom()
-                        << ", area height " << area->height() << ", panel height " << dockedPanel()->height();
+                        << "method " << methods::testMethod(entry).library << ", "
+                        << field->objectName().toStdString() << " at " << size.width() << "x" << size.height()
+                        << ": field bottom " << inArea.bottom() << ", area height " << area->height()
+                        << ", panel height " << dockedPanel()->height();
                 }
             }
         }

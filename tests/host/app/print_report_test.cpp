@@ -78,7 +78,7 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
     // The window carries on: print again, then another method (the rebound plug-in closes normally).
     printReport();
     EXPECT_EQ(statusPanel(1), " 系统状态：停止");
-    window->chooseMethod(1);
+    window->chooseMethod(methods::MethodId::ConcreteFlexure);
     EXPECT_TRUE(window->binding().loaded());
     EXPECT_EQ(window->panelArea()->findChildren<QWidget*>("concflex_form").size(), 1);
     EXPECT_TRUE(dialogs.shown.empty());

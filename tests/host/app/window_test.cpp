@@ -249,7 +249,7 @@ TEST_F(WindowTest, ShutdownWhileAStepHoldsThePluginStillSavesThePanelChoices) {
 
 TEST_F(WindowTest, ASpecimenNoPluginTakesIsKeptInTheStationFolderWithANotice) {
     started();
-    window->chooseMethod(8); // a method whose plug-in is not there
+    window->chooseMethod(methods::MethodId::UnconfinedCompression); // a method whose plug-in is not there
     window->live().applyFrame({controller::FrameType::Force, 2000}); // 20 kN
     window->timers().tick();
     window->live().applyFrame({controller::FrameType::Force, 0});
@@ -345,7 +345,7 @@ TEST_F(WindowTest, EveryDisplayShowsItsWidestValueInFull) {
 TEST_F(WindowTest, ChoosingAMethodWithoutPluginShowsFunctionInvalidTwice) {
     started();
     dialogs.shown.clear();
-    window->chooseMethod(8);
+    window->chooseMethod(methods::MethodId::UnconfinedCompression);
     EXPECT_EQ(statusPanel(0), " 试验类型:无侧限");
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>(2, "功能无效|功能无效")));
     EXPECT_FALSE(window->binding().loaded());

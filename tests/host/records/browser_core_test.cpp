@@ -1,6 +1,6 @@
 // The record browser without its window: the query over the output folder, the filters, the list order,
 // the record index, the deletes and the view of one group.
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/browser_columns.h"
 #include "host/records/group_filter.h"
 #include "host/records/group_view.h"
@@ -52,7 +52,7 @@ struct BrowserTest : ::testing::Test {
     void write(const std::string& name, const Rows& testSet, const Rows& specimens = {}) const {
         writeGroupFile(output / name, testSet, specimens);
     }
-    QueryOutcome query(int method, const GroupFilter& filter) {
+    QueryOutcome query(methods::MethodId method, const GroupFilter& filter) {
         events.asked.clear();
         browser.clear(method);
         return browser.query(filter, events);
@@ -125,8 +125,8 @@ TEST(GroupFilterTest, FileNamesMatchByPrefixAsWrittenAndMdbInAnyCase) {
 
 TEST(BrowserColumnsTest, EveryKeyTheGridShowsIsReadAndIndexed) {
     const auto& keys = gridKeys();
-    for (int method = 0; method < recordMethodCount; ++method) {
-        for (const auto key : browserColumns(method).keys) {
+    for (const methods::TestMethod& method : methods::menuMethods()) {
+        for (const auto key : method.browserColumns->keys) {
             EXPECT_TRUE(key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) << key;
         }
     }
@@ -134,40 +134,62 @@ TEST(BrowserColumnsTest, EveryKeyTheGridShowsIsReadAndIndexed) {
 
 TEST_F(BrowserTest, HeadersAndCellsFollowTheMethod) {
     struct Case {
-        int method;
+        methods::MethodId id;
         std::array<std::string, 7> headers;
         std::string ageCell;
         std::string gradeCell;
     };
     const std::vector<Case> cases{
-        {0, {"组号", "龄期", "试件品种", "本组个数", "有效力值", "有效强度", "试验日期"}, "28", "C30"},
-        {5, {"组号", "龄期", "强度等级", "本组个数", "有效力值", "有效强度", "试验日期"}, "28", "C30"},
-        {6, {"组号", "龄期", "强度等级", "本组个数", "有效力值", "弹性模量", "试验日期"}, "28", "C30"},
-        {7, {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"}, "", ""},
-        {9, {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"}, "", ""},
-        {10, {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"}, "28", ""},
-        {16, {"组号", "直径", "公差等级", "本组个数", "有效力值", "有效强度", "试验日期"}, "12.7", "G10"},
+        {methods::MethodId::ConcreteCompression,
+         {"组号", "龄期", "试件品种", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "28",
+         "C30"},
+        {methods::MethodId::BuildingMortarCompression,
+         {"组号", "龄期", "强度等级", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "28",
+         "C30"},
+        {methods::MethodId::ConcreteModulus,
+         {"组号", "龄期", "强度等级", "本组个数", "有效力值", "弹性模量", "试验日期"},
+         "28",
+         "C30"},
+        {methods::MethodId::GeneralTest,
+         {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "",
+         ""},
+        {methods::MethodId::RockCompression,
+         {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "",
+         ""},
+        {methods::MethodId::WallBrickCompression,
+         {"组号", "龄期", "", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "28",
+         ""},
+        {methods::MethodId::SteelBallCompression,
+         {"组号", "直径", "公差等级", "本组个数", "有效力值", "有效强度", "试验日期"},
+         "12.7",
+         "G10"},
     };
     for (const auto& c : cases) {
-        const RecordMethod& method = recordMethod(c.method);
-        Rows rows =
-            concreteGroup("G-" + std::to_string(c.method), "20120312", "30.5", std::string(method.name));
+        const methods::TestMethod& method = methods::testMethod(c.id);
+        const std::string number = "G-" + std::string(method.recordPrefix);
+        Rows rows = concreteGroup(number, "20120312", "30.5", std::string(method.recordName));
         rows.emplace_back("公称直径", "12.7");
         rows.emplace_back("公差等级", "G10");
-        write(std::string(method.recordPrefix) + std::to_string(c.method) + "$28.mdb", rows);
-        query(c.method, byDate(20120312, 20120312));
-        ASSERT_EQ(browser.list().size(), 1u) << method.name;
+        write(std::string(method.recordPrefix) + "1$28.mdb", rows);
+        query(c.id, byDate(20120312, 20120312));
+        ASSERT_EQ(browser.list().size(), 1u) << method.recordName;
         for (std::size_t column = 0; column < 7; ++column) {
-            EXPECT_EQ(browser.headers()[column], c.headers[column]) << method.name << " column " << column;
+            EXPECT_EQ(browser.headers()[column], c.headers[column])
+                << method.recordName << " column " << column;
         }
         const GroupRow& row = browser.list().row(0);
-        EXPECT_EQ(row[0], "G-" + std::to_string(c.method)) << method.name;
-        EXPECT_EQ(row[1], c.ageCell) << method.name;
-        EXPECT_EQ(row[2], c.gradeCell) << method.name;
-        EXPECT_EQ(row[3], "3") << method.name;
-        EXPECT_EQ(row[4], "686.3") << method.name;
-        EXPECT_EQ(row[5], "30.5") << method.name;
-        EXPECT_EQ(row[6], "2012-03-12") << method.name;
+        EXPECT_EQ(row[0], number) << method.recordName;
+        EXPECT_EQ(row[1], c.ageCell) << method.recordName;
+        EXPECT_EQ(row[2], c.gradeCell) << method.recordName;
+        EXPECT_EQ(row[3], "3") << method.recordName;
+        EXPECT_EQ(row[4], "686.3") << method.recordName;
+        EXPECT_EQ(row[5], "30.5") << method.recordName;
+        EXPECT_EQ(row[6], "2012-03-12") << method.recordName;
     }
 }
 
@@ -199,7 +221,7 @@ TEST_F(BrowserTest, TheAeratedBlockMethodListsTheFilesItsPluginWrites) {
     const std::string method = "蒸压加气砌块抗压";
     write("ZYJQ-7$28.mdb", concreteGroup("7", "20120312", "3.5", method));
     write("ZYKY-8$28.mdb", concreteGroup("8", "20120312", "3.5", method));
-    query(recordMethodIndex(method), byDate(20120312, 20120312));
+    query(methods::MethodId::AeratedBlockCompression, byDate(20120312, 20120312));
     EXPECT_EQ(listedFiles(), (std::vector<std::string>{"ZYJQ-7$28.mdb"}));
 }
 

@@ -31,8 +31,10 @@ using vamo::testing::TempStation;
 
 struct FakeReports : reports::ReportActions {
     std::vector<std::filesystem::path> printed;
-    void print(const std::filesystem::path& groupFile, int, bool) override { printed.push_back(groupFile); }
-    void editHeadings(int) override {}
+    void print(const std::filesystem::path& groupFile, methods::MethodId, bool) override {
+        printed.push_back(groupFile);
+    }
+    void editHeadings(methods::MethodId) override {}
 };
 
 std::string today() {

@@ -29,12 +29,15 @@ namespace {
 
 struct FakeReports : reports::ReportActions {
     std::vector<std::string> calls;
-    void print(const std::filesystem::path& groupFile, int methodIndex, bool withCurves) override {
-        calls.push_back("print " + groupFile.filename().string() + " " + std::to_string(methodIndex) + " "
+    void print(const std::filesystem::path& groupFile, methods::MethodId method, bool withCurves) override {
+        calls.push_back("print " + groupFile.filename().string() + " " + recordName(method) + " "
                         + (withCurves ? "curves" : "plain"));
     }
-    void editHeadings(int methodIndex) override {
-        calls.push_back("headings " + std::to_string(methodIndex));
+    void editHeadings(methods::MethodId method) override {
+        calls.push_back("headings " + recordName(method));
+    }
+    static std::string recordName(methods::MethodId method) {
+        return std::string(methods::testMethod(method).recordName);
     }
 };
 
@@ -310,7 +313,10 @@ TEST_F(BrowserWindowTest, ThePrintButtonsHandTheGroupToTheReportPrinting) {
     button("打  印")->click();
     form->methodChoice()->setCurrentIndex(10);
     button("表头设置")->click();
-    EXPECT_EQ(reports.calls, (std::vector<std::string>{"print " + cell(1, 7) + " 0 curves", "headings 10"}));
+    form->methodChoice()->setCurrentIndex(12); // the list has 烧结普通砖抗折 before 烧结普通砖抗压
+    button("表头设置")->click();
+    EXPECT_EQ(reports.calls, (std::vector<std::string>{"print " + cell(1, 7) + " 普通混凝土抗压 curves",
+                                                       "headings 砌墙砖抗压", "headings 烧结普通砖抗折"}));
 }
 
 TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {

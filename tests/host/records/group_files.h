@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/methods/method_catalogue.h"
 #include "host/records/group_filter.h"
 #include "storage/database.h"
 #include "storage/quoting.h"
@@ -30,7 +31,7 @@ inline GroupFilter byNumber(std::string from, std::string to) {
     return filter;
 }
 
-inline constexpr int concrete = 0; // 普通混凝土抗压
+inline constexpr methods::MethodId concrete = methods::MethodId::ConcreteCompression;
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 

@@ -2,7 +2,7 @@
 // labsync, listed by date and by number with and without the station filter, a listed group viewed and
 // reported from the lab's records as from the station's own file, and the export of lab rows.
 
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/records/group_view.h"
 #include "host/records/lab/lab_record_source.h"
 #include "host/records/record_browser.h"
@@ -196,8 +196,8 @@ TEST_F(LabSourceTest, AListedGroupIsViewedAndReportedAsFromTheStationsOwnFile) {
             EXPECT_NE(file->filename().string().find(list.fileName(row)), std::string::npos);
             EXPECT_EQ(lab::readGroupContent(*file).hash, lab::readGroupContent(own).hash) << own;
             EXPECT_EQ(readGroupView(*file), readGroupView(own));
-            const auto fromLab = readGroupReportData(*file, recordMethod(concrete), true);
-            const auto fromOwn = readGroupReportData(own, recordMethod(concrete), true);
+            const auto fromLab = readGroupReportData(*file, methods::testMethod(concrete), true);
+            const auto fromOwn = readGroupReportData(own, methods::testMethod(concrete), true);
             EXPECT_EQ(fromLab.groupNumber, fromOwn.groupNumber);
             EXPECT_EQ(fromLab.testDate, fromOwn.testDate);
             EXPECT_EQ(fromLab.validResult, fromOwn.validResult);

@@ -1,6 +1,6 @@
 // The report printing's data: the group texts, print_all.mdb, the headings and the curves, as 打  印
 // fills them, without drawing.
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/report_data.h"
 #include "host/reports/report_headings.h"
@@ -14,6 +14,7 @@
 namespace vamo::reports {
 namespace {
 
+using methods::MethodId;
 using vamo::testing::groupKeys;
 using vamo::testing::specimensWithPeaks;
 using vamo::testing::writeGroupFile;
@@ -24,8 +25,8 @@ struct ReportData : ::testing::Test {
 
     void SetUp() override { station.copyBuiltReportTemplates(); }
 
-    PreparedReport build(int method, bool curves, const std::filesystem::path& file) {
-        return ReportBuilder(station.folder()).build(file, records::recordMethod(method), curves);
+    PreparedReport build(MethodId method, bool curves, const std::filesystem::path& file) {
+        return ReportBuilder(station.folder()).build(file, methods::testMethod(method), curves);
     }
     std::vector<std::string> printAllColumn(const std::string& column) {
         auto database = storage::Database::open((station / "print/print_all.mdb").string());
@@ -37,7 +38,7 @@ struct ReportData : ::testing::Test {
         return values;
     }
     // Heading tables as the heading editor leaves them.
-    void storeHeadings(const records::RecordMethod& method, const HeadingTitles& titles,
+    void storeHeadings(const methods::TestMethod& method, const HeadingTitles& titles,
                        const std::vector<HeadingRow>& rows) {
         HeadingStore store(station.folder(), method);
         store.prepare();
@@ -59,7 +60,7 @@ struct ReportData : ::testing::Test {
 
 TEST_F(ReportData, ThreeSpecimensGiveThreePrintAllRowsAndTheGroupTexts) {
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(3));
-    const PreparedReport report = build(0, false, group);
+    const PreparedReport report = build(MethodId::ConcreteCompression, false, group);
 
     EXPECT_EQ(printAllColumn("Nu"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(printAllColumn("ID"), (std::vector<std::string>{"1", "2", "3"}));
@@ -77,7 +78,7 @@ TEST_F(ReportData, ThreeSpecimensGiveThreePrintAllRowsAndTheGroupTexts) {
 
 TEST_F(ReportData, PrintingTwiceRebuildsPrintAllFromEmpty) {
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(3));
-    build(0, false, group);
+    build(MethodId::ConcreteCompression, false, group);
     {
         // Something left in the file by another program: gone after the next print.
         auto database = storage::Database::open((station / "print/print_all.mdb").string());
@@ -85,7 +86,7 @@ TEST_F(ReportData, PrintingTwiceRebuildsPrintAllFromEmpty) {
     }
     const auto other = station / "output/SNKY-2024000002$28.mdb";
     writeGroupFile(other, groupKeys("普通混凝土抗压", "2024000002"), specimensWithPeaks(2));
-    build(0, false, other);
+    build(MethodId::ConcreteCompression, false, other);
     EXPECT_EQ(printAllColumn("Nu"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(printAllColumn("ID"), (std::vector<std::string>{"1", "2"}));
     auto database = storage::Database::open((station / "print/print_all.mdb").string());
@@ -99,7 +100,7 @@ TEST_F(ReportData, OnlyExistingSpecimensArePrintedAndOnlyTheFirstSixGetCurves) {
         auto database = storage::Database::open(group.string());
         database.execute("drop table result2");
     }
-    const PreparedReport report = build(0, true, group);
+    const PreparedReport report = build(MethodId::ConcreteCompression, true, group);
     const auto numbers = printAllColumn("Nu");
     ASSERT_EQ(numbers.size(), 14u);
     EXPECT_EQ(numbers[1], "3");
@@ -120,7 +121,7 @@ TEST_F(ReportData, OnlyExistingSpecimensArePrintedAndOnlyTheFirstSixGetCurves) {
 
 TEST_F(ReportData, WithoutCurvePrintingNoMetafileIsShown) {
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(3));
-    const PreparedReport report = build(0, false, group);
+    const PreparedReport report = build(MethodId::ConcreteCompression, false, group);
     for (const auto& curve : report.content.curves) {
         EXPECT_FALSE(curve.has_value());
     }
@@ -128,19 +129,20 @@ TEST_F(ReportData, WithoutCurvePrintingNoMetafileIsShown) {
     for (const auto& page : report.document.pages) {
         EXPECT_TRUE(page.paths.empty());
     }
-    EXPECT_EQ(chartTitles(build(0, true, group).document), 3u);
+    EXPECT_EQ(chartTitles(build(MethodId::ConcreteCompression, true, group).document), 3u);
 }
 
 TEST_F(ReportData, WallBricksUseTheirTemplateAndTheHeadingsOfPrintQq) {
-    storeHeadings(records::recordMethod(0), {"混凝土报告", "检测依据 A"},
+    storeHeadings(methods::testMethod(MethodId::ConcreteCompression), {"混凝土报告", "检测依据 A"},
                   {{0, "委托单位", "甲", "工程名称", "乙"}});
-    storeHeadings(records::recordMethod(10), {"砌墙砖抗压报告", "检测依据 GB/T2542-2012"},
+    storeHeadings(methods::testMethod(MethodId::WallBrickCompression),
+                  {"砌墙砖抗压报告", "检测依据 GB/T2542-2012"},
                   {{0, "委托单位", "砖厂", "样品编号", "Q-7"}, {0, "检测地点", "实验室", "", ""}});
     // The wall-brick template differs from the concrete one: its table has no grade column.
     const auto bricks = station / "output/QZKY-B7$28.mdb";
     writeGroupFile(bricks, groupKeys("砌墙砖抗压", "B7"), specimensWithPeaks(3));
 
-    const PreparedReport report = build(10, false, bricks);
+    const PreparedReport report = build(MethodId::WallBrickCompression, false, bricks);
     EXPECT_EQ(report.content.texts.at("Text_bt"), "砌墙砖抗压报告");
     EXPECT_EQ(report.content.texts.at("Text_jcyj"), "检测依据 GB/T2542-2012");
     ASSERT_EQ(report.content.headingRows.size(), 2u);
@@ -154,7 +156,7 @@ TEST_F(ReportData, WallBricksUseTheirTemplateAndTheHeadingsOfPrintQq) {
 
     std::filesystem::remove(station / "print/wallcomp.rav");
     try {
-        build(10, false, bricks);
+        build(MethodId::WallBrickCompression, false, bricks);
         FAIL() << "no error";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "print/wallcomp.rav: the report template is missing");
@@ -163,26 +165,26 @@ TEST_F(ReportData, WallBricksUseTheirTemplateAndTheHeadingsOfPrintQq) {
 
 TEST_F(ReportData, AMissingHeadingDatabaseOrTablePrintsNoHeading) {
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(1));
-    PreparedReport report = build(0, false, group);
+    PreparedReport report = build(MethodId::ConcreteCompression, false, group);
     EXPECT_EQ(report.content.texts.at("Text_bt"), "无表头");
     EXPECT_EQ(report.content.texts.at("Text_jcyj"), "无");
     EXPECT_TRUE(report.content.headingRows.empty());
     EXPECT_FALSE(std::filesystem::exists(station / "print/print_tab.mdb")) << "printing never creates it";
 
-    storeHeadings(records::recordMethod(1), {"抗折", "依据"}, {});
-    report = build(0, false, group);
+    storeHeadings(methods::testMethod(MethodId::ConcreteFlexure), {"抗折", "依据"}, {});
+    report = build(MethodId::ConcreteCompression, false, group);
     EXPECT_EQ(report.content.texts.at("Text_bt"), "无表头") << "the file exists, print_ky_bt does not";
     EXPECT_EQ(report.content.texts.at("Text_jcyj"), "无");
 
     station.write("print/print_tab.mdb", "not a database");
-    report = build(0, false, group);
+    report = build(MethodId::ConcreteCompression, false, group);
     EXPECT_EQ(report.content.texts.at("Text_bt"), "无表头");
 }
 
 TEST_F(ReportData, SteelBallsPrintDiameterToleranceAndTheValidForce) {
     const auto balls = station / "output/BLCP-G1.mdb";
     writeGroupFile(balls, groupKeys("钢珠抗压", "G1"), specimensWithPeaks(2));
-    const PreparedReport report = build(16, false, balls);
+    const PreparedReport report = build(MethodId::SteelBallCompression, false, balls);
     EXPECT_EQ(printAllColumn("sjgg"), (std::vector<std::string>(2, "12.7")));
     EXPECT_EQ(printAllColumn("qddj"), (std::vector<std::string>(2, "G10")));
     EXPECT_EQ(printAllColumn("sjlq"), (std::vector<std::string>(2, "G10")));
@@ -201,7 +203,7 @@ TEST_F(ReportData, QuotesAndMissingKeysAreStoredAsText) {
     }
     keys.push_back({"试件规格", "other"}); // a second row of a name: the first counts
     writeGroupFile(group, keys, specimensWithPeaks(1));
-    const PreparedReport report = build(0, false, group);
+    const PreparedReport report = build(MethodId::ConcreteCompression, false, group);
     EXPECT_EQ(printAllColumn("sjgg"), std::vector<std::string>{"100'100'100"});
     EXPECT_EQ(printAllColumn("qddj"), std::vector<std::string>{""});
     EXPECT_EQ(report.content.texts.at("Text_bh"), "it's 1");
@@ -209,10 +211,10 @@ TEST_F(ReportData, QuotesAndMissingKeysAreStoredAsText) {
 
 TEST_F(ReportData, ABrokenTemplateOrGroupFileChangesNothing) {
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(3));
-    build(0, false, group);
+    build(MethodId::ConcreteCompression, false, group);
     station.write("print/hntky.rav", "report Report_printall\npage Page_printall size=A9\n");
     try {
-        build(0, false, group);
+        build(MethodId::ConcreteCompression, false, group);
         FAIL() << "no error";
     } catch (const TemplateError& error) {
         EXPECT_STREQ(error.what(), "print/hntky.rav:2: size is A4, A5, B5 or Letter, not \"A9\"");
@@ -223,16 +225,17 @@ TEST_F(ReportData, ABrokenTemplateOrGroupFileChangesNothing) {
     storage::Database::create(notAGroup.string());
     std::filesystem::copy_file(station / "print/hntkz.rav", station / "print/hntky.rav",
                                std::filesystem::copy_options::overwrite_existing);
-    EXPECT_THROW(build(0, false, notAGroup), storage::DatabaseError);
+    EXPECT_THROW(build(MethodId::ConcreteCompression, false, notAGroup), storage::DatabaseError);
     station.write("output/SNKY-y.mdb", "garbage");
-    EXPECT_THROW(build(0, false, station / "output/SNKY-y.mdb"), storage::DatabaseError);
+    EXPECT_THROW(build(MethodId::ConcreteCompression, false, station / "output/SNKY-y.mdb"),
+                 storage::DatabaseError);
 }
 
 TEST_F(ReportData, PrintAllIsMadeEvenWhenTheStationLostItsTemplates) {
     std::filesystem::remove(station / "db/temp_mdb1.mdb");
     std::filesystem::remove(station / "db/temp_mdb2.mdb");
     writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(2));
-    build(0, false, group);
+    build(MethodId::ConcreteCompression, false, group);
     EXPECT_EQ(printAllColumn("Nu").size(), 2u);
 }
 
@@ -250,7 +253,7 @@ TEST(ReportCommandLine, ReadsTheArgumentsAndRefusesWrongOnes) {
     EXPECT_EQ(command.pdfFile, "o.pdf");
     EXPECT_TRUE(command.curves);
     EXPECT_EQ(command.method, "钢珠抗压");
-    EXPECT_EQ(reportMethodIndex(command), 16);
+    EXPECT_EQ(reportMethod(command).id, MethodId::SteelBallCompression);
     EXPECT_FALSE(parseReportCommand({"--report", "g.mdb", "--pdf", "o.pdf"}).curves);
 
     for (const auto& wrong :
@@ -265,7 +268,7 @@ TEST(ReportCommandLine, ReadsTheArgumentsAndRefusesWrongOnes) {
     ReportCommand unknown = command;
     unknown.method = "木材抗压";
     try {
-        reportMethodIndex(unknown);
+        reportMethod(unknown);
         FAIL() << "no error";
     } catch (const std::invalid_argument& error) {
         EXPECT_EQ(

@@ -1,4 +1,4 @@
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_template.h"
 #include "host/reports/report_template_statements.h"
 #include "tests/support/temp_station.h"
@@ -190,11 +190,11 @@ TEST(ReportTemplate, AMissingOrEmptyFileIsReportedByName) {
 TEST(ReportTemplate, EveryShippedTemplateParses) {
     const char* built = std::getenv("VAMO_STATION_DIR");
     ASSERT_NE(built, nullptr);
-    for (const auto& method : records::recordMethods()) {
+    for (const methods::TestMethod& method : methods::menuMethods()) {
         const auto path = std::filesystem::path(built) / std::string(method.reportTemplate);
         EXPECT_NO_THROW({
             const ReportTemplate t = loadReportTemplate(path, method.reportTemplate);
-            EXPECT_EQ(t.font("").family, "Noto Sans CJK SC") << method.name;
+            EXPECT_EQ(t.font("").family, "Noto Sans CJK SC") << method.recordName;
         }) << method.reportTemplate;
     }
 }

@@ -1,6 +1,6 @@
 // Reports drawn by Qt: PDF files read back with pdftotext, the print preview, the heading editor Tbt_set,
 // the browser's report actions and the command vamodesk --report.
-#include "host/methods/record_methods.h"
+#include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/report_headings.h"
 #include "host/reports/ui/report_painter.h"
@@ -28,6 +28,7 @@
 namespace vamo::reports {
 namespace {
 
+using methods::MethodId;
 using vamo::testing::groupKeys;
 using vamo::testing::pdfText;
 using vamo::testing::specimensWithPeaks;
@@ -43,54 +44,59 @@ struct Reports : ::testing::Test {
 
     void SetUp() override { station.copyBuiltReportTemplates(); }
 
-    std::filesystem::path groupOf(int methodIndex, const std::string& number, int specimens) {
-        const records::RecordMethod& method = records::recordMethod(methodIndex);
+    std::filesystem::path groupOf(MethodId id, const std::string& number, int specimens) {
+        const methods::TestMethod& method = methods::testMethod(id);
         const auto file = station / ("output/" + std::string(method.recordPrefix) + number + ".mdb");
-        writeGroupFile(file, groupKeys(std::string(method.name), number), specimensWithPeaks(specimens));
+        writeGroupFile(file, groupKeys(std::string(method.recordName), number),
+                       specimensWithPeaks(specimens));
         return file;
     }
-    void headings(int methodIndex, const HeadingTitles& titles, const std::vector<HeadingRow>& rows = {}) {
-        HeadingStore store(station.folder(), records::recordMethod(methodIndex));
+    void headings(MethodId method, const HeadingTitles& titles, const std::vector<HeadingRow>& rows = {}) {
+        HeadingStore store(station.folder(), methods::testMethod(method));
         store.prepare();
         store.confirm(titles);
         for (const auto& row : rows) {
             store.store(row);
         }
     }
-    std::string pdfOf(int methodIndex, const std::filesystem::path& group, bool curves) {
+    std::string pdfOf(MethodId method, const std::filesystem::path& group, bool curves) {
         const auto pdf = station / "report.pdf";
         const PreparedReport report =
-            ReportBuilder(station.folder()).build(group, records::recordMethod(methodIndex), curves);
+            ReportBuilder(station.folder()).build(group, methods::testMethod(method), curves);
         writeReportPdf(report.document, pdf);
         return pdfText(pdf);
     }
 };
 
 TEST_F(Reports, EveryTemplateRendersAGroupOfItsMethodToPdf) {
-    for (int index = 0; index < records::recordMethodCount; ++index) {
-        const records::RecordMethod& method = records::recordMethod(index);
+    int index = 0;
+    for (const methods::TestMethod& method : methods::menuMethods()) {
+        ++index;
         const std::string title =
             method.defaultTitle.empty() ? "钢珠抗压报告" : std::string(method.defaultTitle);
-        headings(index, {title, "检测依据 " + std::to_string(index)},
+        headings(method.id, {title, "检测依据 " + std::to_string(index)},
                  {{0, "委托单位", "某公司", "工程部位", "基础"}});
         const std::string number = "G" + std::to_string(1000 + index);
-        const std::string text = pdfOf(index, groupOf(index, number, 3), true);
-        SCOPED_TRACE(std::string(method.name) + " " + std::string(method.reportTemplate));
+        const std::string text = pdfOf(method.id, groupOf(method.id, number, 3), true);
+        SCOPED_TRACE(std::string(method.recordName) + " " + std::string(method.reportTemplate));
         EXPECT_TRUE(contains(text, title)) << text;
         EXPECT_TRUE(contains(text, "检测依据 " + std::to_string(index)));
         EXPECT_TRUE(contains(text, number));
         EXPECT_TRUE(contains(text, "某公司"));
         EXPECT_TRUE(contains(text, "320.00"));
-        EXPECT_TRUE(contains(text, index == 16 ? "45.60" : "14.2")) << "the valid result";
+        EXPECT_TRUE(contains(text, method.id == MethodId::SteelBallCompression ? "45.60" : "14.2"))
+            << "the valid result";
         EXPECT_TRUE(contains(text, "3号曲线"));
         EXPECT_TRUE(contains(text, "kN"));
     }
 }
 
 TEST_F(Reports, FifteenSpecimensAreAllPrinted) {
-    const auto group = groupOf(0, "G15", 15);
+    const auto group = groupOf(MethodId::ConcreteCompression, "G15", 15);
     const auto pdf = station / "fifteen.pdf";
-    writeReportPdf(ReportBuilder(station.folder()).build(group, records::recordMethod(0), true).document,
+    writeReportPdf(ReportBuilder(station.folder())
+                       .build(group, methods::testMethod(MethodId::ConcreteCompression), true)
+                       .document,
                    pdf);
     const std::string text = pdfText(pdf);
     for (int i = 0; i < 15; ++i) {
@@ -101,8 +107,10 @@ TEST_F(Reports, FifteenSpecimensAreAllPrinted) {
 }
 
 TEST_F(Reports, TextsWithCharactersTheFontLacksStillPrintTheRest) {
-    headings(0, {"报表\U0001F9EA\U000F0000标题", "依据\xEF\xBF\xBF一"}, {{0, "单位\u0378", "甲乙", "", ""}});
-    const std::string text = pdfOf(0, groupOf(0, "G1", 1), false);
+    headings(MethodId::ConcreteCompression, {"报表\U0001F9EA\U000F0000标题", "依据\xEF\xBF\xBF一"},
+             {{0, "单位\u0378", "甲乙", "", ""}});
+    const std::string text =
+        pdfOf(MethodId::ConcreteCompression, groupOf(MethodId::ConcreteCompression, "G1", 1), false);
     EXPECT_TRUE(contains(text, "报表")) << text;
     EXPECT_TRUE(contains(text, "标题"));
     EXPECT_TRUE(contains(text, "依据"));
@@ -110,8 +118,9 @@ TEST_F(Reports, TextsWithCharactersTheFontLacksStillPrintTheRest) {
 }
 
 TEST_F(Reports, AnUnwritablePdfFileIsReportedAndLeavesNothing) {
-    const PreparedReport report =
-        ReportBuilder(station.folder()).build(groupOf(0, "G1", 1), records::recordMethod(0), false);
+    const PreparedReport report = ReportBuilder(station.folder())
+                                      .build(groupOf(MethodId::ConcreteCompression, "G1", 1),
+                                             methods::testMethod(MethodId::ConcreteCompression), false);
     EXPECT_THROW(writeReportPdf(report.document, station / "no/such/folder/report.pdf"), std::runtime_error);
     std::filesystem::create_directory(station / "taken.pdf");
     EXPECT_THROW(writeReportPdf(report.document, station / "taken.pdf"), std::runtime_error);
@@ -130,20 +139,20 @@ protected:
 
 TEST_F(Reports, PrintShowsTheReportOrSaysWhatIsWrong) {
     RecordingPrinting printing(station.folder(), dialogs);
-    printing.print(station / "output/SNKY-gone$28.mdb", 0, true);
+    printing.print(station / "output/SNKY-gone$28.mdb", MethodId::ConcreteCompression, true);
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"选择试验纪录|没选择数据记录"});
     EXPECT_TRUE(printing.shown.empty());
 
-    const auto group = groupOf(0, "G1", 3);
-    printing.print(group, 0, true);
+    const auto group = groupOf(MethodId::ConcreteCompression, "G1", 3);
+    printing.print(group, MethodId::ConcreteCompression, true);
     ASSERT_EQ(printing.shown.size(), 1u);
     EXPECT_EQ(printing.shown[0].pages.at(0).paths.size(), 3u) << "three curves";
-    printing.print(group, 0, false);
+    printing.print(group, MethodId::ConcreteCompression, false);
     ASSERT_EQ(printing.shown.size(), 2u);
     EXPECT_TRUE(printing.shown[1].pages.at(0).paths.empty());
 
     station.write("print/hntky.rav", "report Report_printall\nfont x size=10\n");
-    printing.print(group, 0, true);
+    printing.print(group, MethodId::ConcreteCompression, true);
     EXPECT_EQ(printing.shown.size(), 2u);
     EXPECT_EQ(dialogs.errors(), std::vector<std::string>{"print/hntky.rav:2: font needs family=..."});
 }
@@ -164,7 +173,7 @@ TEST_F(Reports, ThePreviewOpensMaximizedShowsEveryPageAndOffersSavingAsPdf) {
         EXPECT_EQ(save->text(), "保存为PDF");
         preview->reject();
     });
-    printing.print(groupOf(0, "G15", 15), 0, true);
+    printing.print(groupOf(MethodId::ConcreteCompression, "G15", 15), MethodId::ConcreteCompression, true);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -174,8 +183,8 @@ struct HeadingEditor : Reports {
         auto database = storage::Database::open((station / "print/print_tab.mdb").string());
         return database.tableNames();
     }
-    HeadingTitles storedTitles(int method) {
-        HeadingStore store(station.folder(), records::recordMethod(method));
+    HeadingTitles storedTitles(MethodId method) {
+        HeadingStore store(station.folder(), methods::testMethod(method));
         return store.titles();
     }
     static void type(QTableWidget* grid, int row, int column, const QString& text) {
@@ -204,23 +213,24 @@ TEST_F(HeadingEditor, AFirstOpeningCreatesEmptyTablesAndShowsEmptyEdits) {
         editor->reject();
     });
     closer.start();
-    printing.editHeadings(10);
+    printing.editHeadings(MethodId::WallBrickCompression);
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(tables(), (std::vector<std::string>{"print_table_name", "print_qq_bt", "print_qq"}));
-    EXPECT_EQ(storedTitles(10), HeadingTitles{});
-    EXPECT_TRUE(HeadingStore(station.folder(), records::recordMethod(10)).rows().empty());
+    EXPECT_EQ(storedTitles(MethodId::WallBrickCompression), HeadingTitles{});
+    EXPECT_TRUE(
+        HeadingStore(station.folder(), methods::testMethod(MethodId::WallBrickCompression)).rows().empty());
 
-    printing.editHeadings(0);
+    printing.editHeadings(MethodId::ConcreteCompression);
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(tables(), (std::vector<std::string>{"print_table_name", "print_qq_bt", "print_qq",
                                                   "print_ky_bt", "print_ky"}));
 }
 
 TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
-    HeadingStore store(station.folder(), records::recordMethod(0));
+    HeadingStore store(station.folder(), methods::testMethod(MethodId::ConcreteCompression));
     store.prepare();
     {
-        Tbt_set editor(store, records::recordMethod(0), dialogs);
+        Tbt_set editor(store, methods::testMethod(MethodId::ConcreteCompression), dialogs);
         editor.addRow();
         editor.addRow();
         QTableWidget* grid = editor.grid();
@@ -240,7 +250,7 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
     EXPECT_EQ(store.rows().at(1).name1, "工程名称");
     EXPECT_EQ(store.titles(), HeadingTitles{});
     {
-        Tbt_set editor(store, records::recordMethod(0), dialogs);
+        Tbt_set editor(store, methods::testMethod(MethodId::ConcreteCompression), dialogs);
         EXPECT_EQ(editor.grid()->rowCount(), 2);
         editor.grid()->setCurrentCell(0, 1);
         editor.removeRow();
@@ -254,7 +264,7 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
     ASSERT_EQ(store.rows().size(), 1u);
     EXPECT_EQ(store.rows().at(0).name1, "工程名称");
     {
-        Tbt_set editor(store, records::recordMethod(0), dialogs);
+        Tbt_set editor(store, methods::testMethod(MethodId::ConcreteCompression), dialogs);
         EXPECT_EQ(editor.titleEdit()->text(), "It's 报表");
         editor.titleEdit()->setText("second");
         editor.confirm();
@@ -265,9 +275,9 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
 }
 
 TEST_F(HeadingEditor, SteelBallsHaveNoDefaultHeading) {
-    HeadingStore store(station.folder(), records::recordMethod(16));
+    HeadingStore store(station.folder(), methods::testMethod(MethodId::SteelBallCompression));
     store.prepare();
-    Tbt_set editor(store, records::recordMethod(16), dialogs);
+    Tbt_set editor(store, methods::testMethod(MethodId::SteelBallCompression), dialogs);
     editor.titleEdit()->setText("mine");
     editor.fillDefaults();
     EXPECT_EQ(editor.titleEdit()->text(), "mine");
@@ -322,8 +332,8 @@ TEST_F(ReportCommandRun, WritesThePdfWithoutDisplayWhileAStationHoldsItsLock) {
     setenv("XDG_RUNTIME_DIR", (station / "runtime").c_str(), 1);
     const auto lock = platform::SingleInstanceLock::acquire("VYX_pt_2012_12_26_Tvamo_main_sh");
     ASSERT_NE(lock, nullptr);
-    headings(0, {"普通混凝土抗压报表", "检测依据 GB/T50081-2002"});
-    const auto group = groupOf(0, "2024000007", 3);
+    headings(MethodId::ConcreteCompression, {"普通混凝土抗压报表", "检测依据 GB/T50081-2002"});
+    const auto group = groupOf(MethodId::ConcreteCompression, "2024000007", 3);
     const auto pdf = station / "out.pdf";
 
     const Outcome outcome = run({"--report", q(group), "--pdf", q(pdf), "--curves"});
@@ -341,7 +351,7 @@ TEST_F(ReportCommandRun, WritesThePdfWithoutDisplayWhileAStationHoldsItsLock) {
 }
 
 TEST_F(ReportCommandRun, FailuresExitWithAMessage) {
-    const auto group = groupOf(0, "G1", 1);
+    const auto group = groupOf(MethodId::ConcreteCompression, "G1", 1);
     const auto pdf = station / "out.pdf";
     station.write("output/broken.mdb", "this is not a database");
     const auto paste = station / "output/JJKZ-1.mdb";

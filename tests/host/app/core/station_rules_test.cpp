@@ -1,5 +1,4 @@
 #include "host/app/core/chart_axes.h"
-#include "host/app/core/method_table.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
 #include "host/app/core/station_texts.h"
@@ -67,20 +66,6 @@ TEST(StationTexts, TitleAndUploadStatus) {
     EXPECT_EQ(uploadStatusText(0), std::string(stationLabel) + " 不上传");
     EXPECT_EQ(uploadStatusText(2), std::string(stationLabel) + " 不上传");
     EXPECT_EQ(methodStatusText("无侧限"), " 试验类型:无侧限");
-}
-
-TEST(MethodTable, SeventeenEntriesInMenuOrder) {
-    const auto& table = methodTable();
-    EXPECT_EQ(table[0].caption, "普通混凝土抗压");
-    EXPECT_EQ(table[0].pluginName, "conccomp");
-    EXPECT_EQ(table[2].caption, "普通混凝土劈列抗拉");
-    EXPECT_EQ(table[2].methodName, "普通混凝土劈裂抗拉");
-    EXPECT_EQ(table[8].menuItem, "N91");
-    EXPECT_EQ(table[8].methodName, "无侧限");
-    EXPECT_EQ(table[11].pluginName, "aerblock");
-    EXPECT_EQ(table[14].caption, "砌墙砖试抗折");
-    EXPECT_EQ(table[14].methodName, "砌墙砖抗折");
-    EXPECT_EQ(table[16].menuItem, "blcp1");
 }
 
 TEST(SettingsForms, SerialDialogReadsWritesAndRefusesAPortWithoutDigits) {
