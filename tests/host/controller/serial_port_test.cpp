@@ -5,6 +5,7 @@
 #include "host/controller/receive_buffer.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/serial_settings.h"
+#include "tests/host/controller/event_wait.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWaitLimitMs = 5000;
+using vamo::testing::runEventsUntil;
+constexpr int kWaitLimitMs = vamo::testing::serialWaitLimitMs;
 
 // The controller's end of a pseudo-terminal whose slave is linked as <program folder>/dev/com1.
 class PseudoTerminal {
@@ -65,17 +67,6 @@ protected:
     static void TearDownTestSuite() {
         delete application_;
         application_ = nullptr;
-    }
-
-    // Runs the event loop until `done` holds or the wait limit passes.
-    static void runEventsUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < kWaitLimitMs) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
     }
 
     static inline int argc_ = 1;

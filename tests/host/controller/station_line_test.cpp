@@ -4,19 +4,16 @@
 #include "host/controller/serial_port.h"
 #include "host/controller/station_line.h"
 #include "platform/log.h"
+#include "tests/host/controller/event_wait.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWaitLimitMs = 5000;
+using vamo::testing::runEventsUntil;
 
 // A force frame of 500 (5.00 kN).
 const Bytes forceFrame{0xA5, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01, 0xF4, 0x5A};
@@ -51,17 +48,6 @@ protected:
     // The controller at <station>/dev/com1, the port of the default serial settings.
     void plugInController() {
         controller = std::make_unique<vamo::testing::PseudoTerminal>(station / "dev/com1");
-    }
-
-    // Runs the event loop until `done` holds or the wait limit passes.
-    static void runEventsUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < kWaitLimitMs) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
     }
 
     Bytes readFromHost(std::size_t count) const {
