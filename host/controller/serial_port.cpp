@@ -1,5 +1,7 @@
 #include "host/controller/serial_port.h"
 
+#include "platform/ui/qt_text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,10 +42,6 @@ QSerialPort::StopBits qtStopBits(controller::StopBits stopBits) {
         break;
     }
     return QSerialPort::OneStop;
-}
-
-QString pathText(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
 }
 
 // The group whose members may open the device: the device's own group when that group may read and
@@ -90,7 +88,7 @@ void SerialPortAdapter::open(const controller::LineSettings& settings,
     close();
     devicePath_ = controller::serialDevicePath(stationFolder, settings.portNumber);
     // A full path is taken as it is; a bare name would be looked up below /dev.
-    port_.setPortName(pathText(devicePath_));
+    port_.setPortName(platform::qtPath(devicePath_));
     applyLineSettings(settings);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = port_.errorString();

@@ -2,6 +2,7 @@
 // curves by `vamodesk --report ... --curves` as a lab's script would, and read back from the PDF.
 #include "host/methods/method_catalogue.h"
 #include "host/reports/report_headings.h"
+#include "platform/ui/qt_text.h"
 #include "tests/e2e/station_run.h"
 #include "tests/support/pdf_text.h"
 
@@ -40,8 +41,8 @@ TEST_F(GroupReport, ARecordedConcreteGroupPrintsWithItsCurves) {
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("DISPLAY");
     report.setProcessEnvironment(environment);
-    report.start(VAMODESK_PATH, {"--report", QString::fromStdString(file.string()), "--pdf",
-                                 QString::fromStdString(pdf.string()), "--curves"});
+    report.start(VAMODESK_PATH,
+                 {"--report", platform::qtPath(file), "--pdf", platform::qtPath(pdf), "--curves"});
     ASSERT_TRUE(report.waitForFinished(60000));
     EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
 

@@ -5,6 +5,7 @@
 #include "host/app/shutdown_signals.h"
 #include "host/users/ui/login_dialog.h"
 #include "platform/ini_file.h"
+#include "platform/ui/qt_text.h"
 #include "storage/query.h"
 #include "window_fixture.h"
 
@@ -360,7 +361,7 @@ TEST_F(WindowTest, ChartIsSavedAsBitmapAndJpeg) {
     window->chart().addPeakMark(1.0, 100.0, "最大力 100.00kN");
     host::StationSpecimenFiles(station.folder()).writeChartImages(window->chart().renderImages());
     for (const char* name : {"shangchuan/chart_temp.bmp", "shangchuan/chart_temp.jpg"}) {
-        const QImage image(QString::fromStdString((station / name).string()));
+        const QImage image(platform::qtPath(station / name));
         EXPECT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.width(), window->chart().width()) << name;
     }

@@ -7,6 +7,7 @@
 #include "host/reports/ui/report_printing.h"
 #include "host/reports/ui/tbt_set.h"
 #include "platform/single_instance.h"
+#include "platform/ui/qt_text.h"
 #include "storage/database.h"
 #include "storage/query.h"
 #include "tests/support/group_file_fixture.h"
@@ -296,8 +297,8 @@ struct ReportCommandRun : Reports {
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
-        environment.insert("VAMODESK_PROGRAM_FOLDER", QString::fromStdString(station.folder().string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((station / "runtime").string()));
+        environment.insert("VAMODESK_PROGRAM_FOLDER", platform::qtPath(station.folder()));
+        environment.insert("XDG_RUNTIME_DIR", platform::qtPath(station / "runtime"));
         process.setProcessEnvironment(environment);
         process.start(VAMODESK_PATH, arguments);
         if (!process.waitForFinished(60000)) {
@@ -307,7 +308,7 @@ struct ReportCommandRun : Reports {
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError()).toStdString()};
     }
-    static QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+    static QString q(const std::filesystem::path& path) { return platform::qtPath(path); }
 
     void SetUp() override {
         Reports::SetUp();
