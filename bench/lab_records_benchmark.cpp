@@ -4,6 +4,7 @@
 // Prints figures; asserts nothing. Usage: lab_records_benchmark [work folder] (a temporary one by default).
 
 #include "host/records/record_index.h"
+#include "tests/support/command_output.h"
 #include "tools/labsync/lab_query.h"
 #include "tools/labsync/lab_schema.h"
 #include "tools/labsync/station_identity.h"
@@ -20,7 +21,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -45,23 +45,6 @@ constexpr std::array<Method, 4> methods{{{"普通混凝土抗压", "SNKY-"},
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string shell(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
-    std::array<char, 4096> buffer{};
-    while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(command + " failed: " + output);
-    }
-    return output;
 }
 
 void check(int code, sqlite3* database, const char* what) {
@@ -189,14 +172,15 @@ int main(int argc, char** argv) {
         fs::permissions(work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                   | fs::perms::others_read | fs::perms::others_exec);
         const std::string script = LAB_DB_SCRIPT;
-        std::string connection = shell("'" + script + "' start '" + (work / "server").string() + "'");
+        std::string connection =
+            vamo::testing::checkedOutput("'" + script + "' start '" + (work / "server").string() + "'");
         connection.erase(connection.find_last_not_of('\n') + 1);
         connection = connection.substr(connection.find_last_of('\n') + 1);
         struct ServerStop {
             std::string command;
             ~ServerStop() {
                 try {
-                    shell(command);
+                    vamo::testing::checkedOutput(command);
                 } catch (const std::exception&) {
                 }
             }

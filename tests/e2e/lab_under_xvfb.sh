@@ -117,16 +117,7 @@ sleep 0.3
 xdotool key Down
 sleep 0.5
 import -window root "$artifacts/lab_browser.png"
-click print_all_Form/BitBtn_ck
-wait_window "查看" 10 > /dev/null || fail "查看 showed no group"
-import -window root "$artifacts/lab_view.png"
-answer "查看" Escape
-click print_all_Form/CheckBox_qxdy
-click print_all_Form/BitBtn_dy
-wait_window "打印预览" 30 > /dev/null || fail "打  印 showed no print preview"
-sleep 1
-import -window root "$artifacts/lab_preview.png"
-answer "打印预览" Escape
+view_and_print_selected lab
 printed=$(sqlite3 "$station/print/print_all.mdb" "select lz from print_all order by ID" | tr '\n' ' ')
 [ "${printed%% *}" = "99.99" ] || fail "the report was not south's group: its peaks are $printed"
 host_alive

@@ -124,3 +124,18 @@ wait_group_of_specimens() {
     return 1
 }
 
+
+# In the open record browser, 查看 then 打  印 with 曲线打印 the selected row, each window shot as
+# <artifacts>/$1_view.png and $1_preview.png and closed again.
+view_and_print_selected() {
+    click print_all_Form/BitBtn_ck
+    wait_window "查看" 10 > /dev/null || fail "查看 showed no group"
+    import -window root "$artifacts/$1_view.png"
+    answer "查看" Escape
+    click print_all_Form/CheckBox_qxdy
+    click print_all_Form/BitBtn_dy
+    wait_window "打印预览" 30 > /dev/null || fail "打  印 showed no print preview"
+    sleep 1
+    import -window root "$artifacts/$1_preview.png"
+    answer "打印预览" Escape
+}

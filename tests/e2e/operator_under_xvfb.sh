@@ -246,16 +246,7 @@ scenario_records() {
     xdotool mousemove $((x + 60)) $((y + 45)) click 1
     sleep 0.5
     import -window root "$artifacts/operator_records_browser.png"
-    click print_all_Form/BitBtn_ck
-    wait_window "查看" 10 > /dev/null || fail "查看 showed no group"
-    import -window root "$artifacts/operator_records_view.png"
-    answer "查看" Escape
-    click print_all_Form/CheckBox_qxdy
-    click print_all_Form/BitBtn_dy
-    wait_window "打印预览" 30 > /dev/null || fail "打  印 showed no print preview"
-    sleep 1
-    import -window root "$artifacts/operator_records_preview.png"
-    answer "打印预览" Escape
+    view_and_print_selected operator_records
     host_alive
     click print_all_Form/BitBtn_tc
     wait_text vamo_main/StatusPanel1 10 " 系统状态：停止"

@@ -4,14 +4,13 @@
 // started by scripts/lab-db.sh in a temporary folder on first use, stopped and removed at the program's
 // end. Each test takes a database of its own on it.
 
-#include <array>
-#include <cstdio>
+#include "tests/support/command_output.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 
 namespace vamo::testing {
 
@@ -88,18 +87,9 @@ private:
     }
 
     static std::string capture(const std::string& command, int& status) {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            throw std::runtime_error("cannot run " + command);
-        }
-        std::array<char, 4096> buffer{};
-        while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-            output.append(buffer.data(), read);
-        }
-        const int result = ::pclose(pipe);
-        status = WIFEXITED(result) ? WEXITSTATUS(result) : 128;
-        return output;
+        CommandOutput result = runCommand(command + " 2>&1");
+        status = result.status;
+        return std::move(result.text);
     }
 
     void script(const std::string& command) {

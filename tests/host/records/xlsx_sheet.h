@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
-#include <cstdio>
+#include "tests/support/command_output.h"
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -12,16 +12,7 @@ namespace vamo::records::testing {
 // The first sheet's XML of an .xlsx file, unpacked with unzip; "" when there is none.
 inline std::string sheetXml(const std::filesystem::path& workbook) {
     const std::string command = "unzip -p '" + workbook.string() + "' xl/worksheets/sheet1.xml 2>/dev/null";
-    std::string xml;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t read = 0;
-        while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            xml.append(buffer.data(), read);
-        }
-        ::pclose(pipe);
-    }
-    return xml;
+    return vamo::testing::runCommand(command).text;
 }
 
 // The texts and numbers of a sheet's cells, row by row, as they appear in its XML.
