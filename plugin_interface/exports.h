@@ -58,4 +58,18 @@ VAMO_C_EXPORT std::int32_t dll_test_endone(std::int32_t uploadFlag, float peakFo
 VAMO_C_EXPORT std::int32_t dll_test_stored(std::int32_t unused) noexcept;
 // The operator ends the group early: the group is evaluated over the specimens tested so far.
 VAMO_C_EXPORT void dll_test_endall(std::int32_t uploadFlag) noexcept;
+
+// Optional (a host treats a plug-in without them as one whose panel comes back fresh and which cannot
+// tell where a specimen stands):
+// Puts the panel's fields back as the host read them before it unloaded the plug-in, or as they stood
+// for a specimen that is brought back into its group: `count` pairs of a field's object name and its
+// text ("Edit_bh", "20261213-007"). Fields the panel does not have are skipped; afterwards the fields are
+// unlocked and every derived value is computed again as when the panel is shown. Returns 1, 0 on error.
+VAMO_C_EXPORT std::int32_t dll_test_restore(std::int32_t count, const char16_t* const* names,
+                                            const char16_t* const* texts) noexcept;
+// Where a finished specimen whose curve lies in the curve database (`curveFile` in the db folder, table
+// `curveTable`, as for dll_test_endone) stands in the group the panel shows: 0 the group has room for
+// it or does not exist yet, 1 the group already holds a specimen with exactly this curve, 2 the group is
+// complete without it; -1 when it cannot tell (the error has been shown).
+VAMO_C_EXPORT std::int32_t dll_test_placement(const char16_t* curveFile, const char16_t* curveTable) noexcept;
 }
