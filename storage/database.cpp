@@ -160,6 +160,21 @@ void Database::markAsScratch() {
     connection().run("PRAGMA synchronous=OFF");
 }
 
+void Database::useWriteAheadLog() {
+    Statement mode(connection(), "PRAGMA journal_mode=WAL", "write-ahead log");
+    if (!mode.step() || cellText(mode.cell(0), false) != "wal") {
+        throw DatabaseError("database '" + path() + "' cannot use a write-ahead log");
+    }
+    connection().run("PRAGMA synchronous=FULL");
+}
+
+void Database::useRollbackJournal() {
+    Statement mode(connection(), "PRAGMA journal_mode=DELETE", "rollback journal");
+    if (!mode.step() || cellText(mode.cell(0), false) != "delete") {
+        throw DatabaseError("database '" + path() + "' cannot leave its write-ahead log");
+    }
+}
+
 std::vector<std::string> Database::tableNames() const {
     Statement list(
         connection(),

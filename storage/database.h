@@ -52,6 +52,12 @@ public:
     // its writes are no longer flushed to disk one by one. A crash of the program loses nothing
     // written; a power failure may lose the last writes or spoil the file.
     void markAsScratch();
+    // For a file written in small steps that must survive a crash with every step it committed (the
+    // journal of a specimen being recorded): SQLite's write-ahead log, each commit synced to disk and
+    // cheap. The file is then two files (and an index) until useRollbackJournal() or the next open().
+    void useWriteAheadLog();
+    // Back to the one-file form every other database has (the log is folded into the file).
+    void useRollbackJournal();
 
     // The tables of the file in the order they were created, without internal ones.
     std::vector<std::string> tableNames() const;
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<Connection> connection_;
 
     friend class Query;
+    friend class PreparedStatement;
     friend class Transaction;
 };
 

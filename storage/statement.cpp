@@ -116,6 +116,10 @@ void Statement::runToEnd() {
     }
 }
 
+void Statement::reset() noexcept {
+    sqlite3_reset(statement_);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(statement_);
 }

@@ -37,6 +37,8 @@ public:
     // Advances to the next row; false when the statement is done.
     bool step();
     void runToEnd();
+    // Makes the statement ready to run again; its bindings stay.
+    void reset() noexcept;
 
     int columnCount() const;
     std::string columnName(int column) const;

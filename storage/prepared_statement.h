@@ -1,0 +1,45 @@
+#pragma once
+
+#include "storage/cell_text.h"
+#include "storage/database.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vamo::storage {
+
+class Statement;
+
+// A statement of the callers' dialect, prepared once and run many times: typed values bound to its `?`
+// placeholders (numbered from 1), run, then bound and run again; a binding stays until it is bound anew.
+// Errors are DatabaseError naming the statement. It must not outlive its Database. A statement that
+// creates a table or names another file ([;database=PATH].T) cannot be kept: use Database::execute.
+class PreparedStatement {
+public:
+    PreparedStatement(Database& database, std::string_view statement);
+    ~PreparedStatement();
+    PreparedStatement(PreparedStatement&&) noexcept;
+    PreparedStatement& operator=(PreparedStatement&&) noexcept;
+
+    PreparedStatement& bindInteger(int index, std::int64_t value);
+    PreparedStatement& bindDouble(int index, double value);
+    PreparedStatement& bindText(int index, std::string_view text);
+    PreparedStatement& bindBlob(int index, std::string_view bytes);
+    PreparedStatement& bindNull(int index);
+
+    // Runs the statement to its end and makes it ready to run again.
+    void run();
+    // The next row of a query; false at the end, where it is ready to run again.
+    bool step();
+    // A column of the current row (from 0).
+    Cell column(int index) const;
+    // Makes it ready to run again before its end; the bindings stay.
+    void reset();
+
+private:
+    std::unique_ptr<Statement> statement_;
+};
+
+} // namespace vamo::storage
