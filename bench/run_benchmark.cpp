@@ -1,7 +1,9 @@
 // Measures the run's work through the real code paths and prints the figures (asserts nothing):
 //   - the 200 ms tick's work per recorded point over a curve of 50 000 points (a 2.8-hour run at five
-//     points a second): run control, live values, the chart's kept points and the specimen's points in
-//     memory; and the chart's refresh that shows the kept points, every 400 ms;
+//     points a second): run control, live values, the chart's kept points, the specimen's points in
+//     memory and in its journal's open batch; and the chart's refresh that shows the kept points, every
+//     400 ms;
+//   - the journal: its commit once a second (synced to disk), and its whole cost per point;
 //   - the host's completion of that specimen: the curve written to db/temp_mdb.mdb and the chart images;
 //   - the completion of that specimen by the conccomp plug-in's code (curve copy and result rows);
 //   - the evaluation of a group of three such specimens.
@@ -46,6 +48,9 @@ struct QuietPlugin : vamo::host::RunPlugin {
     std::optional<bool> specimenStored() override { return true; }
     std::string libraryName() const override { return "conccomp"; }
     int generation() const override { return 1; }
+    bool restorePanel(const vamo::host::PanelFields&) override { return true; }
+    std::optional<vamo::host::Placement> placement() override { return vamo::host::Placement::Room; }
+    bool bindLibrary(const std::string&) override { return true; }
     bool busy() const override { return false; }
     void hold() override {}
     void release() override {}
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
     run.start(now);
     std::vector<double> tickMs;
     std::vector<double> refreshMs;
+    std::vector<double> secondMs; // the one-second step: the journal's commit
     tickMs.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
         now += std::chrono::milliseconds(200);
@@ -139,6 +145,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         tickMs.push_back(millisecondsSince(start));
+        // The one-second step commits the journal's points of the last second.
+        if (i % 5 == 4) {
+            const auto secondStart = Clock::now();
+            (void)run.second(now);
+            secondMs.push_back(millisecondsSince(secondStart));
+        }
         // The chart shows the new points every 400 ms of the run, i.e. after every second tick.
         if (i % 2 == 1) {
             const auto refreshStart = Clock::now();
@@ -164,6 +176,14 @@ int main(int argc, char** argv) {
     std::printf("tick per recorded point over %d points: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 "
                 "at most 1 ms, max at most 50 ms)\n",
                 points, percentile(tickMs, 0.5), percentile(tickMs, 0.99), percentile(tickMs, 1.0));
+    double secondTotalMs = 0.0;
+    for (const double ms : secondMs) {
+        secondTotalMs += ms;
+    }
+    std::printf("journal commit in the one-second step: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                percentile(secondMs, 0.5), percentile(secondMs, 0.99), percentile(secondMs, 1.0));
+    std::printf("journal cost per point (its share of the commits): %.3f ms\n",
+                secondTotalMs / static_cast<double>(points));
     std::printf("host completion of that specimen (curve into db/temp_mdb.mdb, chart images): %.1f ms\n",
                 hostCompletionMs);
 

@@ -31,4 +31,12 @@ void Transaction::commit() {
     connection_.detachPending();
 }
 
+void Transaction::rollback() noexcept {
+    if (open_) {
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        open_ = false;
+        connection_.detachPending();
+    }
+}
+
 } // namespace vamo::storage

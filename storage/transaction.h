@@ -15,6 +15,8 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
+    // Drops what was written, on purpose (no warning is logged).
+    void rollback() noexcept;
 
 private:
     Connection& connection_;

@@ -48,6 +48,8 @@ Tvamo_main::Tvamo_main(Environment environment)
                        *this, *this, line_},
         [this] { return settings::load_sys_set(settingsFile_); });
     binding_.setRebind([this] { bindTickedMethods(); });
+    binding_.setMethodBinder([this](const std::string& library) { return chooseMethodOf(library); });
+    binding_.setPanelReader([this] { return host::pluginFieldValues(*panel1_); });
     binding_.setIdleListener([this] { queue_.pluginFreed(); });
     // Whatever the plug-in left in the panel area goes before its library is unloaded.
     binding_.setPanelCleanup([this] { host::freePanelArea(*panel1_); });
@@ -162,18 +164,14 @@ void Tvamo_main::endProgram() {
 }
 
 void Tvamo_main::shutdown() {
-    if (ended_) {
+    if (ended_ || shuttingDown_) {
         return;
     }
+    shuttingDown_ = true;
     publisher_.close();
     std::fesetenv(&startFloatingPoint_);
     timers_.stopTick();
-    // A specimen recorded and not yet stored goes with the program only into a kept file.
-    try {
-        run().keepHeldSpecimens("程序退出");
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Run, error.what());
-    }
+    secureHeldSpecimens();
     line_.close();
     curve_.close();
     try {
@@ -182,6 +180,29 @@ void Tvamo_main::shutdown() {
         platform::logWarning(platform::LogArea::Plugin, error.what());
     }
     endProgram();
+}
+
+void Tvamo_main::secureHeldSpecimens() {
+    // Every specimen the run holds goes with the program into its journal, which the next start brings
+    // back; one that cannot be written (a full disk) keeps the program from ending until it can.
+    for (;;) {
+        std::vector<std::string> errors;
+        try {
+            errors = run().secureHeldSpecimens();
+        } catch (const std::exception& error) {
+            errors.emplace_back(error.what());
+        }
+        if (errors.empty()) {
+            return;
+        }
+        std::string text = "试样只保存在内存中, 无法写入文件, 程序不能退出:";
+        for (const auto& error : errors) {
+            platform::logWarning(platform::LogArea::Run, "a held specimen cannot be written: " + error);
+            text += "\n" + error;
+        }
+        text += "\n请腾出磁盘空间后按“确定”重试。";
+        env_.dialogs.message(text, "错误");
+    }
 }
 
 void Tvamo_main::closeEvent(QCloseEvent* event) {
@@ -223,6 +244,15 @@ void Tvamo_main::chooseMethod(methods::MethodId method) {
         entry.action->setChecked(entry.method == method);
     }
     bindTickedMethods();
+}
+
+bool Tvamo_main::chooseMethodOf(const std::string& library) {
+    const methods::TestMethod* method = methods::findByLibrary(library);
+    if (method == nullptr) {
+        return false;
+    }
+    chooseMethod(method->id);
+    return binding_.hasPanel();
 }
 
 QAction* Tvamo_main::methodAction(methods::MethodId method) const {
@@ -295,7 +325,8 @@ void Tvamo_main::onPrintReport() {
 
 void Tvamo_main::onLogout() {
     if (!env_.forms.login(login_)) {
-        endProgram();
+        // Esc at the log-on ends the program as every other way out does: nothing held is lost.
+        shutdown();
         return;
     }
     applyRights();
@@ -386,7 +417,9 @@ std::string Tvamo_main::operatorName() const {
 // RunAlarms
 
 void Tvamo_main::showError(std::string_view text) {
-    env_.dialogs.error(text);
+    // The box opens from the event loop: the run's timer steps that report an error return at once and
+    // go on polling and recording while it is open.
+    QTimer::singleShot(0, this, [this, message = std::string(text)] { env_.dialogs.error(message); });
 }
 
 void Tvamo_main::communicationTimeout() {

@@ -66,6 +66,8 @@ public:
     void shutdown();
     // The test-method menu's choice of `method`.
     void chooseMethod(vamo::methods::MethodId method);
+    // Chooses the method whose plug-in is `library`; true when its panel is shown.
+    bool chooseMethodOf(const std::string& library);
 
     vamo::controller::LiveMeasurement& live() { return live_; }
     vamo::host::RunControl& run() { return *runControl_; }
@@ -112,6 +114,8 @@ private:
     void applyUploadStatus(bool showGroup);
     void applyTitle(bool setAxes);
     void applyRights();
+    // Before the program ends: the held specimens on disk, asking for room while they are not.
+    void secureHeldSpecimens();
     void redrawWindow();
     void bindTickedMethods();
     QAction* methodAction(vamo::methods::MethodId method) const;
@@ -150,6 +154,7 @@ private:
     vamo::users::LoginState login_;
     std::fenv_t startFloatingPoint_{};
     bool ended_ = false;
+    bool shuttingDown_ = false;
 
     struct Display {
         QWidget* panel = nullptr;

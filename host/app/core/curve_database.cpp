@@ -1,5 +1,6 @@
 #include "host/app/core/curve_database.h"
 
+#include "storage/prepared_statement.h"
 #include "storage/transaction.h"
 
 #include <string>
@@ -41,9 +42,9 @@ void CurveDatabase::prepare() {
 void CurveDatabase::write(const std::vector<CurvePoint>& points) {
     prepare();
     storage::Transaction writing(*database_);
+    storage::PreparedStatement insert(*database_, "insert into temp(press,run_time,speed) values(?,?,?)");
     for (const auto& point : points) {
-        database_->execute("insert into temp(press,run_time,speed) values(?,?,?)",
-                           {point.force, std::to_string(point.elapsedMs), point.speed});
+        insert.bindText(1, point.force).bindInteger(2, point.elapsedMs).bindText(3, point.speed).run();
     }
     writing.commit();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace vamo::host {
 
@@ -69,6 +70,10 @@ void PluginBinding::unload(bool callModalclose) {
         return;
     }
     refuseWhileExportRuns("unload the plug-in");
+    lastPanel_.reset();
+    if (panelShown_ && panelReader_) {
+        lastPanel_ = LastPanel{libraryName_, panelReader_()};
+    }
     if (callModalclose) {
         if (auto* modalclose = library_->function<decltype(::Modalclose)>("Modalclose")) {
             const ExportCall running(*this, "Modalclose");
@@ -104,6 +109,10 @@ bool PluginBinding::bind(const std::string& pluginName, void* panelParent) {
         modalShow(panelParent);
     }
     panelShown_ = true;
+    if (lastPanel_ && lastPanel_->library == pluginName) {
+        restorePanel(lastPanel_->fields);
+    }
+    lastPanel_.reset();
     return true;
 }
 
@@ -168,6 +177,50 @@ std::optional<bool> PluginBinding::specimenStored() {
     }
     const ExportCall running(*this, "dll_test_stored");
     return stored(0) != 0;
+}
+
+bool PluginBinding::restorePanel(const PanelFields& fields) {
+    auto* restore = library_ ? library_->function<decltype(::dll_test_restore)>("dll_test_restore") : nullptr;
+    if (restore == nullptr) {
+        return false;
+    }
+    std::vector<std::u16string> texts;
+    texts.reserve(fields.size() * 2);
+    for (const auto& [name, text] : fields) {
+        texts.push_back(platform::utf8ToUtf16(name));
+        texts.push_back(platform::utf8ToUtf16(text));
+    }
+    std::vector<const char16_t*> names;
+    std::vector<const char16_t*> values;
+    for (std::size_t i = 0; i < texts.size(); i += 2) {
+        names.push_back(texts[i].c_str());
+        values.push_back(texts[i + 1].c_str());
+    }
+    const ExportCall running(*this, "dll_test_restore");
+    return restore(static_cast<std::int32_t>(names.size()), names.data(), values.data()) == 1;
+}
+
+std::optional<Placement> PluginBinding::placement() {
+    auto* place =
+        library_ ? library_->function<decltype(::dll_test_placement)>("dll_test_placement") : nullptr;
+    if (place == nullptr) {
+        return std::nullopt;
+    }
+    const ExportCall running(*this, "dll_test_placement");
+    switch (place(curveFileName, curveTableName)) {
+    case 0:
+        return Placement::Room;
+    case 1:
+        return Placement::Held;
+    case 2:
+        return Placement::Complete;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool PluginBinding::bindLibrary(const std::string& library) {
+    return bindMethod_ && bindMethod_(library) && libraryName() == library;
 }
 
 void PluginBinding::rebind() {

@@ -49,6 +49,10 @@ public:
     void rebind() override;
     // The optional dll_test_stored: whether the last dll_test_endone stored its specimen.
     std::optional<bool> specimenStored() override;
+    // The optional dll_test_restore and dll_test_placement; a plug-in without them cannot.
+    bool restorePanel(const PanelFields& fields) override;
+    std::optional<Placement> placement() override;
+    bool bindLibrary(const std::string& library) override;
     std::string libraryName() const override { return library_ ? libraryName_ : std::string(); }
     int generation() const override { return generation_; }
     bool exportRunning() const { return exportRunning_; }
@@ -59,6 +63,12 @@ public:
 
     // Binds the ticked method again; set by the main window.
     void setRebind(std::function<void()> rebind) { rebind_ = std::move(rebind); }
+    // Binds the method of a plug-in library as the menu does; set by the main window.
+    void setMethodBinder(std::function<bool(const std::string&)> binder) { bindMethod_ = std::move(binder); }
+    // Reads the panel's fields; the panel of a plug-in that is unloaded while the program runs comes
+    // back with them when the same plug-in is bound next (after 打印报告, 结束一组, the same method chosen
+    // again), not as a fresh panel.
+    void setPanelReader(std::function<PanelFields()> reader) { panelReader_ = std::move(reader); }
     // Called whenever the plug-in becomes free (busy() turns false).
     void setIdleListener(std::function<void()> listener) { idle_ = std::move(listener); }
     // Frees what the plug-in made in the host's panel area; called before every unload, while the
@@ -99,6 +109,14 @@ private:
     int holds_ = 0;
     bool exportRunning_ = false;
     std::function<void()> rebind_;
+    std::function<bool(const std::string&)> bindMethod_;
+    std::function<PanelFields()> panelReader_;
+    // The panel the last unloaded plug-in showed, for its next bind.
+    struct LastPanel {
+        std::string library;
+        PanelFields fields;
+    };
+    std::optional<LastPanel> lastPanel_;
     std::function<void()> idle_;
     std::function<void()> panelCleanup_;
 };

@@ -7,12 +7,9 @@
 namespace vamo::host {
 
 void PluginQueue::submit(Job job) {
+    // Never at once: the caller may be a timer step, which must not wait for the plug-in's boxes.
     jobs_.push_back(std::move(job));
-    if (jobs_.size() == 1 && canRun()) {
-        runNext();
-    } else {
-        schedule();
-    }
+    schedule();
 }
 
 void PluginQueue::pluginFreed() {

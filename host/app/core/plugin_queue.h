@@ -10,8 +10,9 @@ namespace vamo::host {
 
 // Everything that enters the plug-in goes through this queue: operator commands (开始, 停止, 结束一组,
 // the method menu, 打印报告) and the work of recorded specimens (their start, then their completion).
-// One job at a time, in order: a job runs when no other job runs and no export is on the stack, and the
-// next one runs from the event loop after the previous has returned, never inside its dialogs.
+// One job at a time, in order, always from the event loop: never inside the caller (a timer step must
+// not wait for a plug-in's box), never while another job runs or an export is on the stack, and the next
+// one only after the previous has returned, never inside its dialogs.
 class PluginQueue {
 public:
     // Schedules a call from the event loop (QTimer::singleShot(0) in the program).
@@ -20,7 +21,7 @@ public:
 
     PluginQueue(RunPlugin& plugin, Post post) : plugin_(plugin), post_(std::move(post)) {}
 
-    // Runs `job` at once when the plug-in is free and nothing waits before it, else queues it.
+    // Queues `job`; it runs from the event loop once the plug-in is free and the jobs before it are done.
     void submit(Job job);
     // The plug-in became free: the next waiting job is scheduled.
     void pluginFreed();

@@ -25,18 +25,14 @@ constexpr float peakMargin = 5.0f;
 
 // Every sixth idle second the upload link label is refreshed.
 constexpr int uploadLabelPeriod = 5;
-// A specimen that could not be kept (a full disk) is tried again every few seconds.
-constexpr int keepRetryPeriod = 5;
+// A journal or kept file that could not be written (a full disk) is tried again every few seconds.
+constexpr int retryPeriod = 5;
 
 long long millisecondsBetween(RunClock::time_point from, RunClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
 } // namespace
-
-float toThreeDecimals(float value) {
-    return static_cast<float>(std::round(static_cast<double>(value) * 1000.0) / 1000.0);
-}
 
 RunSettings runSettingsOf(const settings::SysSettings& settings) {
     RunSettings run;
@@ -52,15 +48,29 @@ RunControl::RunControl(RunParts parts, LoadSettings loadSettings)
     : live_(parts.live),
       plugin_(parts.plugin),
       queue_(parts.queue),
-      curve_(parts.curve),
       chart_(parts.chart),
-      files_(parts.files),
       buttons_(parts.buttons),
       status_(parts.status),
       entries_(parts.entries),
       alarms_(parts.alarms),
       line_(parts.line),
-      loadSettings_(std::move(loadSettings)) {
+      loadSettings_(std::move(loadSettings)),
+      held_(parts.files, parts.status, [this](float force) { return forceText(force); }),
+      handOver_({parts.plugin, parts.queue, parts.curve, parts.chart, parts.files, held_, parts.entries,
+                 parts.alarms},
+                {[this](float speedTarget) { speedTarget_ = speedTarget; },
+                 [this](int endOneResult) {
+                     lastEndOneResult_ = endOneResult;
+                     if (recordingId_ == 0) {
+                         status_.setStatus(StatusPanel::System, systemStateStopped);
+                         live_.clearRun();
+                     }
+                 },
+                 [this] { return recordingId_ != 0; }, [this](float force) { return forceText(force); }}) {
+}
+
+std::string RunControl::forceText(float force) const {
+    return platform::formatFixed(force, live_.inputs().forceDecimals);
 }
 
 void RunControl::setRunState(RunState state) {
@@ -146,15 +156,14 @@ void RunControl::beginRecording(RunClock::time_point now, bool accepted) {
     largestForce_ = 0.0;
 
     RecordedSpecimen specimen;
-    specimen.id = nextSpecimenId_++;
     specimen.library = plugin_.libraryName();
     specimen.acceptedBy = accepted ? plugin_.generation() : -1;
     specimen.tester = entries_.operatorName();
     specimen.startedAt = std::chrono::system_clock::now();
     specimen.uploadFlag = uploadFlag();
     specimen.fields = entries_.pluginFieldValues();
-    recordingId_ = specimen.id;
-    specimens_.emplace(specimen.id, std::move(specimen));
+    specimen.groupAdvancesBefore = handOver_.groupAdvances();
+    recordingId_ = held_.add(std::move(specimen)).id;
 
     live_.startSpecimen();
     peakTimeMs_ = 0.0f;
@@ -176,19 +185,17 @@ bool RunControl::tick(RunClock::time_point now) {
     watchdog.increment();
 
     // Rising force starts a recording at once, whatever box is open; the plug-in's start for it waits in
-    // the queue until the plug-in is free.
+    // the queue until the plug-in is free. A loading stopped by 停止 is not recorded again.
     const float force = live_.values().force;
-    if (force > settings_.startThreshold && recordingId_ == 0 && buttons_.startEnabled()
+    if (autoStartBlocked_ && force < settings_.startThreshold) {
+        autoStartBlocked_ = false;
+    }
+    if (force > settings_.startThreshold && recordingId_ == 0 && !autoStartBlocked_ && buttons_.startEnabled()
         && buttons_.autoStartTicked()) {
         guarded([&] { beginRecording(now, false); });
         clockStart_ = now - autoStartLead;
-        if (const int id = recordingId_; id != 0) {
-            queue_.submit([this, id] {
-                if (RecordedSpecimen* recorded = specimen(id);
-                    recorded != nullptr && recorded->acceptedBy < 0 && recorded->notStoredReason.empty()) {
-                    acceptSpecimen(*recorded);
-                }
-            });
+        if (recordingId_ != 0) {
+            handOver_.queueStart(recordingId_);
         }
     }
 
@@ -216,6 +223,10 @@ void RunControl::followForce(RunClock::time_point now) {
             secondsCounter_ = 0;
             setRunState(RunState::Finished);
             setRunFlag(false);
+            // Its peak is fixed now: whatever loads next is another specimen's.
+            if (RecordedSpecimen* broken = held_.find(recordingId_)) {
+                broken->stage = SpecimenStage::Broken;
+            }
         }
     }
     if (force > settings_.recordThreshold) {
@@ -238,14 +249,19 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
         largestTime_ = std::max(largestTime_, seconds);
         largestForce_ = std::max(largestForce_, static_cast<double>(force));
     }
-    if (runFlag() && force > settings_.zeroThreshold + peakMargin && force > values.peakForce) {
+    const bool tracksPeak = runFlag() && force > settings_.zeroThreshold + peakMargin;
+    if (tracksPeak && force > values.peakForce) {
         live_.setPeakForce(force);
         peakTimeMs_ = static_cast<float>(elapsed);
     }
-    if (RecordedSpecimen* recording = specimen(recordingId_)) {
+    if (RecordedSpecimen* recording = held_.find(recordingId_)) {
+        if (tracksPeak && force > recording->peakForce) {
+            recording->peakForce = force;
+            recording->peakTimeMs = static_cast<float>(elapsed);
+        }
         const auto& inputs = live_.inputs();
-        recording->points.push_back({platform::formatFixed(force, inputs.forceDecimals), elapsed,
-                                     platform::formatFixed(values.loadingSpeed, inputs.speedDecimals)});
+        held_.addPoint(*recording, {platform::formatFixed(force, inputs.forceDecimals), elapsed,
+                                    platform::formatFixed(values.loadingSpeed, inputs.speedDecimals)});
     }
     const ChartAxes before = axes_;
     axes_.growFor(largestTime_, largestForce_);
@@ -262,9 +278,10 @@ bool RunControl::second(RunClock::time_point now) {
         fiveSecondCounter_ = 0;
         status_.refreshUploadLabel(settings_.uploadSwitch);
     }
-    if (!unkept_.empty() && ++keepRetryCounter_ >= keepRetryPeriod) {
-        keepRetryCounter_ = 0;
-        keepUnkeptSpecimens();
+    held_.commit();
+    if (++retryCounter_ >= retryPeriod) {
+        retryCounter_ = 0;
+        held_.retry();
     }
     if (state == RunState::Finished) {
         secondsCounter_ = 0;
@@ -292,183 +309,21 @@ bool RunControl::second(RunClock::time_point now) {
     return true;
 }
 
-RecordedSpecimen* RunControl::specimen(int id) {
-    const auto found = specimens_.find(id);
-    return found == specimens_.end() ? nullptr : &found->second;
-}
-
 void RunControl::finishRecording() {
     const int id = std::exchange(recordingId_, 0);
     setRunFlag(false);
     setRunState(RunState::Idle);
-    RecordedSpecimen* recorded = specimen(id);
-    if (recorded == nullptr) {
+    RecordedSpecimen* broken = held_.find(id);
+    if (broken == nullptr) {
         return;
     }
-    const float peak = live_.values().peakForce;
-    recorded->peakForce = peak;
-    recorded->peakTimeMs = peakTimeMs_;
-    recorded->finished = true;
-    chart_.addPeakMark(peakTimeMs_ / 1000.0f, peak,
-                       "最大力 " + platform::formatFixed(peak, live_.inputs().forceDecimals) + "kN");
-    guarded([&] { recorded->images = chart_.renderImages(); });
+    broken->stage = SpecimenStage::Broken;
+    chart_.addPeakMark(broken->peakTimeMs / 1000.0f, broken->peakForce,
+                       "最大力 " + forceText(broken->peakForce) + "kN");
+    guarded([&] { broken->images = chart_.renderImages(); });
+    held_.saveState(*broken);
     buttons_.enableAfterSpecimen();
-    queue_.submit([this, id] { completeSpecimen(id); });
-}
-
-bool RunControl::acceptSpecimen(RecordedSpecimen& recorded) {
-    const int id = recorded.id;
-    const auto refuse = [&](std::string reason) {
-        if (RecordedSpecimen* still = specimen(id)) {
-            still->notStoredReason = std::move(reason);
-        }
-        return false;
-    };
-    if (!plugin_.loaded()) {
-        plugin_.reportUnavailable();
-        return refuse("没有加载试验方法");
-    }
-    if (plugin_.libraryName() != recorded.library) {
-        return refuse("试验方法已更改");
-    }
-    std::optional<float> answer;
-    try {
-        answer = plugin_.start(recorded.tester);
-    } catch (const std::exception& error) {
-        alarms_.showError(error.what());
-        return refuse(error.what());
-    }
-    // The start may have shown boxes: look the specimen up again.
-    RecordedSpecimen* still = specimen(id);
-    if (still == nullptr) {
-        return false;
-    }
-    if (!answer || toThreeDecimals(*answer) == 0.0f) {
-        return refuse("试验方法未接受开始");
-    }
-    speedTarget_ = toThreeDecimals(*answer);
-    still->acceptedBy = plugin_.generation();
-    return true;
-}
-
-void RunControl::completeSpecimen(int id) {
-    RecordedSpecimen* recorded = specimen(id);
-    if (recorded == nullptr) {
-        return;
-    }
-    // A start accepted by an instance of the plug-in that has since been unloaded (打印报告, 结束一组)
-    // is made again on the one loaded now.
-    if (recorded->notStoredReason.empty() && !plugin_.loaded()) {
-        plugin_.reportUnavailable();
-        recorded->notStoredReason = "没有加载试验方法";
-    }
-    if (recorded->notStoredReason.empty()
-        && (recorded->acceptedBy == plugin_.generation() || acceptSpecimen(*recorded))) {
-        storeSpecimen(*specimen(id));
-    }
-    recorded = specimen(id);
-    if (recorded == nullptr) {
-        return;
-    }
-    RecordedSpecimen held = std::move(*recorded);
-    specimens_.erase(id);
-    if (!held.notStoredReason.empty()) {
-        keepSpecimen(std::move(held));
-    }
-}
-
-void RunControl::storeSpecimen(RecordedSpecimen& recorded) {
-    const int id = recorded.id;
-    try {
-        curve_.write(recorded.points);
-    } catch (const std::exception& error) {
-        // Without its curve the plug-in would store half a specimen: it is kept whole instead.
-        alarms_.showError(error.what());
-        recorded.notStoredReason = error.what();
-        return;
-    }
-    writeChartImages(recorded.images);
-    const float peak = recorded.peakForce;
-    const auto result = plugin_.endOne(uploadFlag(), peak);
-    RecordedSpecimen* still = specimen(id);
-    if (still == nullptr) {
-        return;
-    }
-    if (!result) {
-        still->notStoredReason = "试验方法无法完成试样";
-        return;
-    }
-    lastEndOneResult_ = *result;
-    if (const auto stored = plugin_.specimenStored(); stored && !*stored) {
-        still->notStoredReason = "试验方法没有存入试样";
-    }
-    if (recordingId_ == 0) {
-        status_.setStatus(StatusPanel::System, systemStateStopped);
-        live_.clearRun();
-    }
-}
-
-void RunControl::writeChartImages(const ChartImages& images) {
-    // The images serve the upload program; a folder that cannot take them must not cost the specimen.
-    // The error is shown when it first occurs, not after every specimen.
-    try {
-        files_.writeChartImages(images);
-        imageError_.clear();
-    } catch (const std::exception& error) {
-        if (imageError_ != error.what()) {
-            imageError_ = error.what();
-            alarms_.showError(imageError_);
-        }
-    }
-}
-
-void RunControl::keepSpecimen(RecordedSpecimen recorded) {
-    const std::string peak = platform::formatFixed(recorded.peakForce, live_.inputs().forceDecimals);
-    try {
-        const auto file = files_.keep(recorded);
-        status_.showNotice("试样(最大力 " + peak + "kN)未存入试验记录(" + recorded.notStoredReason
-                           + "), 已另存为 " + file.filename().string());
-        platform::logWarning(platform::LogArea::Run, "specimen of " + peak + " kN not stored by the plug-in ("
-                                                         + recorded.notStoredReason + "): kept in "
-                                                         + file.string());
-        keepError_.clear();
-    } catch (const std::exception& error) {
-        if (keepError_ != error.what()) {
-            keepError_ = error.what();
-            platform::logWarning(platform::LogArea::Run,
-                                 "specimen of " + peak + " kN could not be kept yet: " + keepError_);
-        }
-        status_.showNotice("试样(最大力 " + peak + "kN)暂存于内存, 无法写入文件: " + keepError_);
-        unkept_.push_back(std::move(recorded));
-    }
-}
-
-void RunControl::keepUnkeptSpecimens() {
-    std::vector<RecordedSpecimen> waiting = std::move(unkept_);
-    unkept_.clear();
-    for (auto& recorded : waiting) {
-        keepSpecimen(std::move(recorded));
-    }
-}
-
-void RunControl::keepHeldSpecimens(const std::string& reason) {
-    std::map<int, RecordedSpecimen> held = std::move(specimens_);
-    specimens_.clear();
-    recordingId_ = 0;
-    for (auto& [id, recorded] : held) {
-        if (recorded.points.empty() && recorded.peakForce == 0.0f) {
-            continue; // armed and never loaded
-        }
-        if (!recorded.finished) {
-            recorded.peakForce = live_.values().peakForce;
-            recorded.peakTimeMs = peakTimeMs_;
-        }
-        if (recorded.notStoredReason.empty()) {
-            recorded.notStoredReason = reason;
-        }
-        keepSpecimen(std::move(recorded));
-    }
-    keepUnkeptSpecimens();
+    handOver_.queueCompletion(id);
 }
 
 void RunControl::stop() {
@@ -477,16 +332,28 @@ void RunControl::stop() {
     status_.setStatus(StatusPanel::Upload, uploadStatusText(settings_.uploadSwitch));
     status_.setStatus(StatusPanel::Run, stoppedText);
     secondsCounter_ = 0;
-    // A specimen stopped while loading was loaded all the same: it is kept, not stored.
-    if (const int id = std::exchange(recordingId_, 0); id != 0) {
-        RecordedSpecimen held = std::move(*specimen(id));
-        specimens_.erase(id);
-        if (runState() != RunState::Armed) {
-            held.peakForce = live_.values().peakForce;
-            held.peakTimeMs = peakTimeMs_;
-            held.finished = true;
-            held.notStoredReason = "试验停止";
-            keepSpecimen(std::move(held));
+    if (const int id = recordingId_; id != 0) {
+        switch (runState()) {
+        case RunState::Loading:
+            // Stopped while loading: recorded once, kept as it stands; the loading that goes on is not
+            // recorded again as a new specimen.
+            recordingId_ = 0;
+            if (RecordedSpecimen* stopped = held_.find(id)) {
+                stopped->stopped = true;
+                stopped->notStoredReason = "试验停止";
+                held_.keep(id);
+            }
+            autoStartBlocked_ = true;
+            break;
+        case RunState::Unloading:
+        case RunState::Finished:
+            // It broke: stored as every broken specimen.
+            finishRecording();
+            break;
+        default:
+            recordingId_ = 0;
+            held_.release(id); // armed; nothing was loaded
+            break;
         }
     }
     plugin_.stop();
@@ -499,7 +366,7 @@ void RunControl::stop() {
 
 void RunControl::endGroup() {
     status_.setStatus(StatusPanel::System, systemStateStopped);
-    if (plugin_.endAll(uploadFlag())) {
+    if (handOver_.endGroup(uploadFlag())) {
         plugin_.rebind();
     }
 }
@@ -509,7 +376,7 @@ void RunControl::abandonRun() {
         return; // a specimen is loading: it is recorded to its end
     }
     if (const int id = std::exchange(recordingId_, 0); id != 0) {
-        specimens_.erase(id);
+        held_.release(id);
     }
     setRunFlag(false);
     setRunState(RunState::Idle);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "host/app/core/chart_axes.h"
+#include "host/app/core/held_specimens.h"
 #include "host/app/core/plugin_queue.h"
 #include "host/app/core/run_interfaces.h"
+#include "host/app/core/specimen_hand_over.h"
 #include "host/controller/live_measurement.h"
 #include "host/controller/poll_cycle.h"
 #include "host/settings/sys_settings.h"
@@ -50,15 +52,14 @@ struct RunParts {
 };
 
 // The test run: arming by 开始 or by rising force, following the force through loading and unloading,
-// recognising the end of a specimen, recording the curve and handing the specimen to the plug-in.
-// tick() is the 200 ms timer's work, second() the one-second timer's; both take the present instant so
-// that tests drive them with a fake clock.
+// recognising the end of a specimen and recording its curve. tick() is the 200 ms timer's work, second()
+// the one-second timer's; both take the present instant so that tests drive them with a fake clock.
 //
 // The run belongs to the host, the record to the plug-in: the timers record every specimen whose force
-// crosses the start threshold, whatever box is open, and never enter the plug-in themselves. What the
-// plug-in does for a specimen (its start, then its completion with the specimen's own curve and peak)
-// goes through the plug-in queue and runs as soon as the plug-in is free. A specimen that no plug-in
-// accepts or stores is kept in a file of its own (SpecimenFiles::keep), with a notice.
+// crosses the start threshold, whatever box is open, into a held specimen with its own curve and peak,
+// journaled in the station folder; they never enter the plug-in and never wait. What the plug-in does
+// for a specimen goes through the plug-in queue (SpecimenHandOver) and runs from the event loop as
+// soon as the plug-in is free; a specimen no plug-in stores is kept in a file of its own, with a notice.
 class RunControl {
 public:
     using LoadSettings = std::function<settings::SysSettings()>;
@@ -76,25 +77,32 @@ public:
     [[nodiscard]] bool tick(RunClock::time_point now);
     // The one-second timer. False when the timer must stay stopped until the next start.
     [[nodiscard]] bool second(RunClock::time_point now);
-    // 停止.
+    // 停止, run from the plug-in queue: a specimen stopped while loading is kept (once), one that broke is
+    // stored; no automatic start follows until the force has fallen below the start threshold.
     void stop();
     // 结束一组.
     void endGroup();
     // Opening the test-method menu or printing abandons a run that is armed without force; a specimen
     // already loading is recorded to its end.
     void abandonRun();
-    // Keeps every specimen still held (shutdown): none is lost with the program.
-    void keepHeldSpecimens(const std::string& reason);
+
+    // Start-up: the specimens an earlier run held are brought back into their groups or kept.
+    void recoverEarlierRun(std::function<void(const RecoveryReport&)> done) {
+        handOver_.queueRecovery(std::move(done));
+    }
+    // A kept specimen into the group its fields name, through the bound plug-in.
+    void bringBack(RecordedSpecimen specimen, std::function<void(BringBackOutcome)> done) {
+        handOver_.queueBringBack(std::move(specimen), std::move(done));
+    }
+    // Before the program ends: every held specimen on disk. The errors of those that are not.
+    std::vector<std::string> secureHeldSpecimens() { return held_.secureForExit(); }
 
     // The specimen being recorded, null when none.
-    const RecordedSpecimen* recording() const {
-        const auto found = specimens_.find(recordingId_);
-        return found == specimens_.end() ? nullptr : &found->second;
-    }
+    const RecordedSpecimen* recording() { return held_.find(recordingId_); }
     // Specimens recorded and not yet stored or kept (the one loading included).
-    std::size_t heldSpecimens() const { return specimens_.size(); }
-    // Specimens that could not be kept yet (a full disk); tried again every few seconds.
-    std::size_t unkeptSpecimens() const { return unkept_.size(); }
+    std::size_t heldSpecimens() const { return held_.size(); }
+    // Held specimens whose journal could not be written (a full disk); written again every few seconds.
+    std::size_t specimensInMemoryOnly() const { return held_.inMemoryOnly(); }
 
     RunState runState() const { return state_; }
     // Set from a successful start until the end of the specimen, a stop or an abandoned run.
@@ -104,7 +112,7 @@ public:
     int lastEndOneResult() const { return lastEndOneResult_; }
     float peakTimeMs() const { return peakTimeMs_; }
     const ChartAxes& axes() const { return axes_; }
-    // The axes of 量程显示 "sys" and of the aerated-block method, shown on the chart at once.
+    // The axes of 量程显示 "sys" and of a method with axes of its own, shown on the chart at once.
     void showSystemRange();
     void showAeratedBlockAxes();
     // The upload flag handed to the plug-in: 1 when uploading is switched on.
@@ -120,18 +128,10 @@ private:
     void beginRecording(RunClock::time_point now, bool accepted);
     void followForce(RunClock::time_point now);
     void recordPoint(RunClock::time_point now, float force);
-    // The end of a specimen as the host sees it: peak mark, chart images, controls; the plug-in's part
-    // is queued.
+    // The break: the specimen's peak is fixed, marked on the chart with its images; its completion is
+    // queued.
     void finishRecording();
-    RecordedSpecimen* specimen(int id);
-    // The plug-in's start for a specimen recorded without one; false when it was refused or cannot be
-    // reached (the reason is kept with the specimen).
-    bool acceptSpecimen(RecordedSpecimen& specimen);
-    void completeSpecimen(int id);
-    void storeSpecimen(RecordedSpecimen& specimen);
-    void keepSpecimen(RecordedSpecimen specimen);
-    void keepUnkeptSpecimens();
-    void writeChartImages(const ChartImages& images);
+    std::string forceText(float force) const;
     // Runs one step of a timer; an error is shown once and the timer carries on.
     template <typename Step>
     void guarded(Step&& step);
@@ -140,9 +140,7 @@ private:
     controller::PollCycle poll_;
     RunPlugin& plugin_;
     PluginQueue& queue_;
-    CurveStore& curve_;
     RunChart& chart_;
-    SpecimenFiles& files_;
     RunButtons& buttons_;
     RunStatus& status_;
     OperatorEntries& entries_;
@@ -151,6 +149,8 @@ private:
     LoadSettings loadSettings_;
     RunSettings settings_;
     ChartAxes axes_;
+    HeldSpecimens held_;
+    SpecimenHandOver handOver_;
 
     RunState state_ = RunState::Idle;
     bool runFlag_ = false;
@@ -161,19 +161,12 @@ private:
     double largestForce_ = 0.0;
     int secondsCounter_ = 0;
     int fiveSecondCounter_ = 0;
+    int retryCounter_ = 0;
     int lastEndOneResult_ = 0;
+    // After 停止 during loading: no automatic start until the force has fallen below the start threshold.
+    bool autoStartBlocked_ = false;
     std::string lastError_;
-    std::string imageError_;
-
-    std::map<int, RecordedSpecimen> specimens_;
     int recordingId_ = 0; // the specimen being recorded, 0 when none
-    int nextSpecimenId_ = 1;
-    std::vector<RecordedSpecimen> unkept_;
-    int keepRetryCounter_ = 0;
-    std::string keepError_;
 };
-
-// A speed or threshold taken to three decimals, half away from zero.
-float toThreeDecimals(float value);
 
 } // namespace vamo::host

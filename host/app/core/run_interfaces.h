@@ -4,6 +4,7 @@
 #include "host/app/core/recorded_specimen.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ namespace vamo::host {
 
 using RunClock = std::chrono::steady_clock;
 
+// A speed or threshold taken to three decimals, half away from zero.
+inline float toThreeDecimals(float value) {
+    return static_cast<float>(std::round(static_cast<double>(value) * 1000.0) / 1000.0);
+}
+
 // The panels of the main window's status bar.
 enum class StatusPanel {
     Method = 0, // " 试验类型:" + method name
@@ -26,6 +32,13 @@ enum class StatusPanel {
     Run = 2, // the run text: " 运行:----", " 等待时间:…秒", " 停止:----"
     Force = 3, // "当前力码: " + force
     Upload = 4, // station label + " 上传" or " 不上传"
+};
+
+// Where a finished specimen stands in the group the panel shows.
+enum class Placement {
+    Room = 0, // the group has room for it, or does not exist yet
+    Held = 1, // the group already holds a specimen with exactly its curve
+    Complete = 2, // the group is complete without it
 };
 
 // The plug-in as the run control calls it. A missing library or export is reported by the binding
@@ -49,6 +62,14 @@ public:
     // unload: a start accepted by one loaded instance means nothing to the next.
     virtual std::string libraryName() const = 0;
     virtual int generation() const = 0;
+    // Puts the panel's fields back as given (dll_test_restore); false when the plug-in cannot.
+    virtual bool restorePanel(const PanelFields& fields) = 0;
+    // Where the specimen whose curve is in the curve database stands in the panel's group
+    // (dll_test_placement); no value when the plug-in cannot tell.
+    virtual std::optional<Placement> placement() = 0;
+    // Binds the method whose plug-in is `library`, as if chosen from the menu; false when it has none
+    // or its panel could not be shown.
+    virtual bool bindLibrary(const std::string& library) = 0;
 
     // Only one export runs at a time: timers keep firing while a plug-in shows a modal box, so a timer
     // must not call into the plug-in while another export is on the stack. busy() is true while an export
@@ -95,16 +116,34 @@ public:
     virtual ChartImages renderImages() = 0;
 };
 
-// The files the host writes for a specimen outside the plug-in.
+// The files that hold a specimen outside the plug-in: its journal while the host holds it, its kept
+// file when no plug-in stored it, and the chart images for the upload program. Every write throws
+// naming its file and leaves nothing half-written.
 class SpecimenFiles {
 public:
     virtual ~SpecimenFiles() = default;
     // Replaces shangchuan/chart_temp.bmp and .jpg: the old ones are removed first, so that a failed write
-    // never leaves another specimen's chart for the upload program. Throws naming the file.
+    // never leaves another specimen's chart for the upload program.
     virtual void writeChartImages(const ChartImages& images) = 0;
-    // Keeps a specimen that no plug-in stored (output/unassigned/, one database per specimen) and
-    // returns the file written. Throws naming the file; nothing half-written is left.
+    // Writes the journal of a held specimen in db/pending/ (the specimen as it stands, committed) and
+    // sets specimen.journal; a journal it had before is replaced.
+    virtual void openJournal(RecordedSpecimen& specimen) = 0;
+    // Adds a point to the specimen's journal; it is on disk after the next commitJournal().
+    virtual void journalPoint(const RecordedSpecimen& specimen, const CurvePoint& point) = 0;
+    // Writes the specimen's values (stage, peak, fields, reason, images) into its journal and commits.
+    virtual void journalState(const RecordedSpecimen& specimen) = 0;
+    virtual void commitJournal(const RecordedSpecimen& specimen) = 0;
+    // The specimen is in its group file: its journal goes.
+    virtual void dropJournal(const RecordedSpecimen& specimen) = 0;
+    // Keeps a specimen that no plug-in stored in output/unassigned/ (one file per specimen, named after
+    // its journal) and drops its journal; returns the kept file.
     virtual std::filesystem::path keep(const RecordedSpecimen& specimen) = 0;
+    // The journals an earlier run left behind, oldest first, read back with their curves; a journal
+    // that cannot be read is moved to output/unassigned/ as it is and named in `unreadable`.
+    virtual std::vector<RecordedSpecimen>
+    pendingSpecimens(std::vector<std::filesystem::path>& unreadable) = 0;
+    // How many kept specimens wait in output/unassigned/ to be stored or discarded.
+    virtual std::size_t keptWaiting() = 0;
 };
 
 // The run's buttons and timers in the main window.

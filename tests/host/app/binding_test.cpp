@@ -62,6 +62,7 @@ TEST_F(BindingTest, EveryMenuEntryBindsItsPluginOrReportsItMissing) {
         ASSERT_NE(item, nullptr) << entry.menuItem;
         EXPECT_EQ(item->text().toStdString(), entry.caption);
         item->trigger();
+        runPostedJobs();
         EXPECT_EQ(statusPanel(0), " 试验类型:" + std::string(entry.statusName)) << entry.menuItem;
         EXPECT_EQ(tickedItems(), (std::vector<std::string>{std::string(entry.menuItem)}));
         if (!entry.delivered) {
@@ -71,6 +72,7 @@ TEST_F(BindingTest, EveryMenuEntryBindsItsPluginOrReportsItMissing) {
             EXPECT_EQ(dockedPanel(), nullptr) << entry.library;
             dialogs.shown.clear();
             control<QPushButton>("test_start_b")->click();
+            runPostedJobs();
             EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"功能无效|功能无效"})) << entry.library;
         } else {
             EXPECT_TRUE(dialogs.messages().empty()) << entry.library;
@@ -168,6 +170,7 @@ TEST_F(BindingTest, EveryPanelFieldIsInsideThePanelAreaAtStationScreenSizes) {
 TEST_F(BindingTest, OpeningTheMethodMenuAbandonsAnArmedRun) {
     startedWithRealPlugins();
     control<QPushButton>("test_start_b")->click();
+    runPostedJobs();
     ASSERT_EQ(window->run().runState(), RunState::Armed);
     QMetaObject::invokeMethod(window->methodMenu(), "aboutToShow");
     EXPECT_EQ(window->run().runState(), RunState::Idle);

@@ -17,7 +17,10 @@ namespace {
 struct PrintReportTest : WindowTest {
     QWidget* dockedPanel() const { return window->panelArea()->findChild<QWidget*>("concflex_form"); }
     QComboBox* gradeChoice() const { return dockedPanel()->findChild<QComboBox*>("ComboBox_qddj"); }
-    void printReport() const { window->findChild<QToolButton*>("main_print")->click(); }
+    void printReport() const {
+        window->findChild<QToolButton*>("main_print")->click();
+        runPostedJobs();
+    }
 };
 
 TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrinting) {
@@ -29,6 +32,7 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
     // A choice on the panel that is not saved, and an armed run whose group file the plug-in holds open.
     gradeChoice()->setCurrentIndex(gradeChoice()->findText("C30"));
     control<QPushButton>("test_start_b")->click();
+    runPostedJobs();
     ASSERT_EQ(window->run().runState(), RunState::Armed);
     const QPointer<QWidget> oldPanel = dockedPanel();
 

@@ -96,6 +96,7 @@ TEST_F(ServerLinkWindow, TheLabelFollowsTheStandInWhileIdleButNotDuringARun) {
 
     // During a run the label is not read again, even when the link goes down.
     control<QPushButton>("test_start_b")->click();
+    runPostedJobs();
     ASSERT_NE(window->run().runState(), RunState::Idle);
     stopStandIn();
     ASSERT_TRUE(waitFor([&] { return flag("Link_Flag") == "0"; }));
@@ -103,6 +104,7 @@ TEST_F(ServerLinkWindow, TheLabelFollowsTheStandInWhileIdleButNotDuringARun) {
     EXPECT_EQ(label(), "上传网络状态:连接");
 
     control<QPushButton>("test_stop_b")->click();
+    runPostedJobs();
     seconds(6);
     EXPECT_EQ(label(), "上传网络状态:断开");
 

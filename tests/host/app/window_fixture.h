@@ -96,6 +96,14 @@ struct WindowTest : ::testing::Test {
             .toStdString();
     }
 
+    // What the plug-in queue posted (menu choices, 开始, 停止, 打印报告, a specimen's start and completion)
+    // runs from the event loop, as in the program.
+    static void runPostedJobs() {
+        for (int pass = 0; pass < 5; ++pass) {
+            QApplication::processEvents();
+        }
+    }
+
     static void processEventsFor(int milliseconds) {
         QElapsedTimer clock;
         clock.start();

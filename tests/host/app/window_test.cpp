@@ -256,6 +256,7 @@ TEST_F(WindowTest, ASpecimenNoPluginTakesIsKeptInTheStationFolderWithANotice) {
     window->live().applyFrame({controller::FrameType::Force, 0});
     window->timers().tick();
     window->timers().second();
+    runPostedJobs();
     std::vector<std::filesystem::path> kept;
     for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
         kept.push_back(entry.path());
@@ -352,6 +353,7 @@ TEST_F(WindowTest, ChoosingAMethodWithoutPluginShowsFunctionInvalidTwice) {
     EXPECT_FALSE(window->binding().loaded());
     EXPECT_EQ(pluginCalls().back(), "Modalclose");
     control<QPushButton>("test_start_b")->click();
+    runPostedJobs();
     EXPECT_EQ(dialogs.messages().size(), 3u);
 }
 

@@ -21,12 +21,15 @@ struct QueueFixture {
     }
 };
 
-TEST(PluginQueue, AJobRunsAtOnceWhenThePluginIsFreeAndHoldsItMeanwhile) {
+// A timer step that submits a job must not wait for the plug-in's boxes: the job never runs inside the
+// caller, even when the plug-in is free.
+TEST(PluginQueue, AJobRunsFromTheEventLoopNeverInsideTheCallerAndHoldsThePluginMeanwhile) {
     QueueFixture f;
     f.queue.submit([&] { f.log.push_back(f.plugin.busy() ? "busy" : "free"); });
+    EXPECT_TRUE(f.log.empty());
+    f.runEventLoop();
     EXPECT_EQ(f.log, (std::vector<std::string>{"busy"}));
     EXPECT_FALSE(f.plugin.busy());
-    EXPECT_TRUE(f.posted.empty());
 }
 
 // 打印报告 and 开始 pressed while the plug-in was busy: the browser's job runs its own event loop, and
@@ -48,15 +51,14 @@ TEST(PluginQueue, QueuedCommandsRunOneAtATimeAndNeverInsideAnEarlierOnesDialog) 
     EXPECT_EQ(f.queue.waiting(), 0u);
 }
 
-TEST(PluginQueue, AJobSubmittedByARunningJobFollowsItAndAFailingJobDoesNotStopTheQueue) {
+TEST(PluginQueue, JobsRunInTheOrderTheyCameAndAFailingJobDoesNotStopTheQueue) {
     QueueFixture f;
     f.queue.submit([&] {
-        f.queue.submit([&] { f.log.push_back("second"); });
+        f.queue.submit([&] { f.log.push_back("third"); });
         f.log.push_back("first");
         throw std::runtime_error("the first job failed");
     });
-    f.queue.submit([&] { f.log.push_back("third"); });
-    EXPECT_EQ(f.log, (std::vector<std::string>{"first"}));
+    f.queue.submit([&] { f.log.push_back("second"); });
     f.runEventLoop();
     EXPECT_EQ(f.log, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(f.plugin.holds, 0);

@@ -99,11 +99,15 @@ TEST(RunControl, StopMenuAndRefusedStartReturnToIdle) {
     EXPECT_EQ(f.plugin.stops, 1);
     EXPECT_EQ(f.status.status[statusRun], " 停止:----");
     EXPECT_EQ(f.buttons.delayedEnables, 1);
-    // The specimen was loaded when 停止 came: it is kept, not lost.
+    // The specimen was loaded when 停止 came: it is kept, not lost, and the notice says it was stopped.
     ASSERT_EQ(f.files.kept.size(), 1u);
     EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
     EXPECT_EQ(f.files.kept[0].notStoredReason, "试验停止");
+    EXPECT_TRUE(f.files.kept[0].stopped);
     EXPECT_EQ(f.plugin.endOnes, 0);
+    ASSERT_EQ(f.status.notices.size(), 1u);
+    EXPECT_NE(f.status.notices[0].find("已停止"), std::string::npos) << f.status.notices[0];
+    EXPECT_EQ(f.status.notices[0].find("未存入试验记录("), std::string::npos) << "not a failure to store";
 
     f.buttons.start = true; // enabled again after the hold
     f.run.start(f.clock);
@@ -179,12 +183,10 @@ TEST(RunControl, ASpecimenLoadedUnderAnOpenCompletionBoxIsStoredWhenTheBoxIsAnsw
                 f.tick();
                 EXPECT_TRUE(f.second());
                 EXPECT_EQ(f.run.runState(), RunState::Idle);
+                EXPECT_EQ(f.queue.waiting(), 2u) << "its start and its completion wait";
             }
         };
-        f.second();
-        EXPECT_EQ(f.plugin.endOnes, 1);
-        EXPECT_EQ(f.queue.waiting(), answeredBeforeTheBreak ? 1u : 2u);
-        f.pluginFreed();
+        f.second(); // the box is answered when the hook returns; what waited runs from the event loop
         EXPECT_EQ(f.plugin.starts, 2);
         if (answeredBeforeTheBreak) {
             EXPECT_EQ(f.plugin.endOnes, 1);
@@ -198,6 +200,225 @@ TEST(RunControl, ASpecimenLoadedUnderAnOpenCompletionBoxIsStoredWhenTheBoxIsAnsw
         EXPECT_TRUE(f.files.kept.empty());
         EXPECT_EQ(f.plugin.holds, 0);
         EXPECT_EQ(f.run.heldSpecimens(), 0u);
+        EXPECT_EQ(f.refusedTicks, 0);
+    }
+}
+
+// The plug-in's start shows a box (its question, an error, "组号已经存在…"): the box is opened from the
+// event loop, never inside the tick, so the ticks go on under it and record the whole loading.
+TEST(RunControl, PointsKeepArrivingWhileABoxOpenedFromTheStartIsOpen) {
+    RunFixture f;
+    f.plugin.startAnswer = 0.0f; // answered No after a while
+    f.plugin.whileStartRuns = [&] {
+        for (const float kN : {30.0f, 60.0f, 90.0f, 120.0f, 60.0f}) {
+            f.force(kN);
+            f.tick();
+        }
+        f.force(0);
+        f.tick();
+        f.second();
+    };
+    f.force(10);
+    f.tick();
+    EXPECT_EQ(f.refusedTicks, 0) << "the start ran inside a tick";
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].points.size(), 6u) << "the whole loading";
+    EXPECT_EQ(f.files.kept[0].peakForce, 120.0f) << "its real peak";
+    EXPECT_EQ(f.line.pollTypes.size(), 7u) << "polled all the while";
+}
+
+// Two specimens break while the "组号+1" box of a complete group is open: both go to the next group,
+// each with its own peak, in the order they broke.
+TEST(RunControl, TwoSpecimensBrokenUnderTheGroupBoxGoToTheNextGroupWithTheirOwnPeaks) {
+    RunFixture f;
+    f.plugin.groupSize = 1;
+    f.run.start(f.clock);
+    loadAndBreak(f);
+    f.plugin.whileEndOneRuns = [&] {
+        for (const float peak : {35.0f, 45.0f}) {
+            f.force(peak);
+            f.ticksOf(2);
+            f.force(0);
+            f.tick();
+            f.second();
+        }
+        EXPECT_EQ(f.run.heldSpecimens(), 3u) << "the one being stored and the two broken under its box";
+    };
+    f.second();
+    ASSERT_EQ(f.plugin.groups.size(), 3u);
+    EXPECT_EQ(f.plugin.groups["C30-001"].size(), 1u);
+    ASSERT_EQ(f.plugin.groups["C30-001+1"].size(), 1u) << "the next group";
+    EXPECT_EQ(f.plugin.groups["C30-001+1"][0].peak, 35.0f);
+    ASSERT_EQ(f.plugin.groups["C30-001+1+1"].size(), 1u);
+    EXPECT_EQ(f.plugin.groups["C30-001+1+1"][0].peak, 45.0f);
+    EXPECT_TRUE(f.files.kept.empty());
+}
+
+// The peak of a specimen is fixed when it breaks: a controller's peak frame (of the next loading)
+// before the one-second step does not become its peak.
+TEST(RunControl, ASpecimensPeakIsFixedWhenItBreaks) {
+    RunFixture f;
+    f.run.start(f.clock);
+    loadAndBreak(f);
+    f.live.applyFrame({controller::FrameType::PeakForce, 8000});
+    f.second();
+    EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
+}
+
+// 结束一组 moves the panel on to the next group: a specimen the ended group's plug-in accepted before
+// goes to the next group with the operator's answer, and so do the ones after it.
+TEST(RunControl, AfterEndingAGroupTheSpecimensGoToTheNextGroup) {
+    for (const bool acceptedBeforeTheEnd : {false, true}) {
+        SCOPED_TRACE(acceptedBeforeTheEnd ? "one loading while the group is ended" : "the next two");
+        RunFixture f;
+        f.plugin.groupSize = 3;
+        f.run.start(f.clock);
+        loadAndBreak(f);
+        f.second();
+        if (acceptedBeforeTheEnd) {
+            f.force(30);
+            f.tick(); // accepted in C30-001, then the group is ended while it loads
+        }
+        f.run.endGroup();
+        EXPECT_EQ(f.plugin.group(), "C30-001+1");
+        if (acceptedBeforeTheEnd) {
+            f.force(0);
+            f.tick();
+            f.second();
+        }
+        for (int specimen = acceptedBeforeTheEnd ? 1 : 0; specimen < 2; ++specimen) {
+            loadAndBreak(f);
+            f.second();
+        }
+        EXPECT_EQ(f.plugin.groups["C30-001"].size(), 1u) << "the ended group keeps one";
+        EXPECT_EQ(f.plugin.groups["C30-001+1"].size(), 2u) << "the next group holds two";
+        EXPECT_TRUE(f.files.kept.empty());
+    }
+}
+
+// 停止 while loading keeps the specimen once; the loading that goes on is not recorded again as a new
+// specimen, and the next one after the force has fallen is.
+TEST(RunControl, StopWhileLoadingKeepsTheSpecimenOnceAndArmsNoAutomaticStartUntilTheForceFalls) {
+    RunFixture f;
+    f.force(50);
+    f.ticksOf(3);
+    f.run.stop();
+    f.buttons.start = true; // after its 330 ms
+    for (const float kN : {60.0f, 80.0f, 100.0f, 3.0f}) {
+        f.force(kN);
+        f.tick();
+    }
+    f.second();
+    EXPECT_EQ(f.plugin.starts, 1);
+    EXPECT_EQ(f.plugin.endOnes, 0);
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 50.0f);
+    loadAndBreak(f);
+    f.second();
+    EXPECT_EQ(f.plugin.endOnes, 1) << "the next specimen starts by itself";
+}
+
+TEST(RunControl, StopAfterTheBreakStoresTheBrokenSpecimen) {
+    RunFixture f;
+    f.run.start(f.clock);
+    loadAndBreak(f);
+    ASSERT_EQ(f.run.runState(), RunState::Finished);
+    f.run.stop();
+    f.runPosted();
+    EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
+    EXPECT_TRUE(f.files.kept.empty());
+    EXPECT_EQ(f.run.heldSpecimens(), 0u);
+}
+
+// At start-up the journals of the last run come back: a broken specimen goes into its group (with its
+// method's plug-in bound for it), one its group holds already is not stored twice, one that was loading
+// is kept, and the station shows what it showed before.
+TEST(RunControl, TheSpecimensOfARunThatEndedAreBroughtBackOnce) {
+    RunFixture f;
+    f.plugin.groupSize = 3;
+    f.plugin.panel = {{"Edit_bh", "20261213-001"}};
+    const std::vector<CurvePoint> storedCurve{{"10.00", 2000, "1.00"}, {"31.00", 2200, "1.00"}};
+    f.plugin.groups["G-7"].push_back({31.0f, storedCurve});
+    const auto earlier = [](std::string library, std::string group, SpecimenStage stage, float peak,
+                            std::vector<CurvePoint> curve) {
+        RecordedSpecimen specimen;
+        specimen.library = std::move(library);
+        specimen.fields = {{"Edit_bh", std::move(group)}};
+        specimen.stage = stage;
+        specimen.peakForce = stage == SpecimenStage::Broken ? peak : 0.0f;
+        specimen.points = std::move(curve);
+        specimen.journal = "db/pending/earlier.mdb";
+        specimen.journaled = true;
+        return specimen;
+    };
+    f.files.pending = {
+        earlier("conccomp", "G-7", SpecimenStage::Broken, 31.0f, storedCurve),
+        earlier("conccomp", "G-7", SpecimenStage::Broken, 33.0f, {{"33.00", 2000, "1.00"}}),
+        earlier("mortcomp", "M-1", SpecimenStage::Broken, 60.0f, {{"60.00", 2000, "1.00"}}),
+        earlier("conccomp", "G-8", SpecimenStage::Loading, 0.0f,
+                {{"12.00", 2000, "1.00"}, {"44.00", 2200, "1.00"}}),
+    };
+    std::optional<RecoveryReport> report;
+    f.run.recoverEarlierRun([&](const RecoveryReport& done) { report = done; });
+    f.runPosted();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->stored, 3);
+    EXPECT_EQ(report->kept, 1);
+    EXPECT_EQ(f.plugin.groups["G-7"].size(), 2u) << "the one held already is not stored twice";
+    EXPECT_EQ(f.plugin.groups["G-7"][1].peak, 33.0f);
+    EXPECT_EQ(f.plugin.groups["M-1"].size(), 1u) << "stored by its own method's plug-in";
+    ASSERT_EQ(f.files.kept.size(), 1u);
+    EXPECT_EQ(f.files.kept[0].peakForce, 44.0f) << "its peak from its curve";
+    EXPECT_EQ(f.files.kept[0].notStoredReason, "程序结束时试样正在加载");
+    EXPECT_EQ(f.plugin.library, "conccomp") << "the method bound before comes back";
+    EXPECT_EQ(f.plugin.group(), "20261213-001") << "and the panel it showed";
+    EXPECT_EQ(f.run.heldSpecimens(), 0u);
+}
+
+// A kept specimen comes back into a group of its method through the plug-in's own start and
+// completion, or is refused with the reason.
+TEST(RunControl, AKeptSpecimenIsBroughtBackIntoItsGroupOrRefusedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(RunFixture&)> before;
+        BringBackOutcome outcome;
+        std::size_t storedInGroup;
+    };
+    const std::vector<Case> cases{
+        {"its group has room", [](RunFixture&) {}, BringBackOutcome::Stored, 2},
+        {"its group is complete", [](RunFixture& f) { f.plugin.groups["K-1"].resize(3); },
+         BringBackOutcome::GroupComplete, 3},
+        {"another method is bound", [](RunFixture& f) { f.plugin.library = "concflex"; },
+         BringBackOutcome::MethodDiffers, 1},
+        {"the plug-in cannot take a panel back", [](RunFixture& f) { f.plugin.canRestore = false; },
+         BringBackOutcome::CannotRestore, 1},
+        {"the plug-in cannot tell where it stands", [](RunFixture& f) { f.plugin.canPlace = false; },
+         BringBackOutcome::CannotTell, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.plugin.groupSize = 3;
+        f.plugin.groups["K-1"].push_back({30.0f, {}});
+        c.before(f);
+        RecordedSpecimen kept;
+        kept.library = "conccomp";
+        kept.tester = "operator 2";
+        kept.peakForce = 32.0f;
+        kept.fields = {{"Edit_bh", "K-1"}};
+        kept.points = {{"32.00", 2000, "1.00"}};
+        std::optional<BringBackOutcome> outcome;
+        f.run.bringBack(kept, [&](BringBackOutcome answer) { outcome = answer; });
+        f.runPosted();
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, c.outcome) << outcomeText(*outcome);
+        EXPECT_EQ(f.plugin.groups["K-1"].size(), c.storedInGroup);
+        EXPECT_EQ(f.plugin.group(), "C30-001") << "the operator's panel is put back";
+        if (c.outcome == BringBackOutcome::Stored) {
+            EXPECT_EQ(f.plugin.groups["K-1"][1].peak, 32.0f);
+            EXPECT_EQ(f.plugin.testers.back(), "operator 2") << "stored as its tester's";
+            EXPECT_EQ(f.files.written.size(), 1u) << "with chart images drawn from its curve";
+        }
     }
 }
 
@@ -215,9 +436,9 @@ TEST(RunControl, ASpecimenBrokenUnderTheStartQuestionIsStoredOrKeptByTheAnswer) 
             EXPECT_EQ(f.plugin.endOnes, 0) << "the completion waits for the start";
         };
         f.force(30);
-        f.tick();
-        f.runPosted();
+        f.tick(); // the start runs from the event loop after the tick, its question open meanwhile
         EXPECT_EQ(f.plugin.starts, 1);
+        EXPECT_EQ(f.refusedTicks, 0) << "the ticks under the question were not the tick's own";
         if (answer != 0.0f) {
             EXPECT_EQ(f.plugin.peaks, (std::vector<float>{30.0f}));
             EXPECT_TRUE(f.files.kept.empty());
@@ -257,7 +478,7 @@ TEST(RunControl, ASpecimenNoPluginCanStoreIsKept) {
         f.second();
         c.meanwhile(f);
         f.plugin.release();
-        f.pluginFreed();
+        f.runPosted();
         ASSERT_EQ(f.files.kept.size(), 1u);
         EXPECT_EQ(f.files.kept[0].notStoredReason, c.reason);
         EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
@@ -271,10 +492,11 @@ TEST(RunControl, AStartAcceptedByAnUnloadedInstanceIsMadeAgainOnTheLoadedOne) {
     f.plugin.hold(); // 打印报告's browser: the plug-in is unloaded and bound again meanwhile
     loadAndBreak(f);
     f.second();
-    ++f.plugin.loadedGeneration;
+    f.plugin.rebind();
     f.plugin.release();
-    f.pluginFreed();
+    f.runPosted();
     EXPECT_EQ(f.plugin.starts, 2);
+    EXPECT_EQ(f.plugin.groups["C30-001"].size(), 1u) << "in the group it was started in";
     EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
     EXPECT_TRUE(f.files.kept.empty());
 }
@@ -285,23 +507,66 @@ TEST(RunControl, ASpecimenThatCannotBeKeptOnAFullDiskIsHeldAndKeptOnceThereIsSpa
     f.files.failKeep = true;
     f.force(20);
     f.tick();
+    f.second(); // its journal is written
     f.force(0);
     f.tick();
     f.second();
     EXPECT_TRUE(f.files.kept.empty());
-    EXPECT_EQ(f.run.unkeptSpecimens(), 1u);
-    ASSERT_EQ(f.status.notices.size(), 1u);
-    EXPECT_NE(f.status.notices[0].find("No space left on device"), std::string::npos);
+    EXPECT_EQ(f.run.heldSpecimens(), 1u) << "held in its journal meanwhile";
+    ASSERT_FALSE(f.status.notices.empty());
+    EXPECT_NE(f.status.notices.back().find("db/pending/journal-1.mdb"), std::string::npos) << "where it is";
+    EXPECT_NE(f.status.notices.back().find("No space left on device"), std::string::npos);
     f.files.failKeep = false;
     for (int second = 0; second < 5; ++second) {
         f.second();
     }
-    EXPECT_EQ(f.run.unkeptSpecimens(), 0u);
+    EXPECT_EQ(f.run.heldSpecimens(), 0u);
     ASSERT_EQ(f.files.kept.size(), 1u);
     EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
 }
 
-TEST(RunControl, ShutdownKeepsTheSpecimensStillHeld) {
+// Nothing lives only in memory: the points reach the journal at least once a second, the break and the
+// plug-in's acceptance with them; a journal that cannot be written is written again, whole, once there
+// is room, and the program cannot end while a specimen is only in memory.
+TEST(RunControl, TheRecordingIsJournaledOnceASecondAndWrittenAgainAfterAFullDisk) {
+    RunFixture f;
+    f.force(20);
+    f.ticksOf(4);
+    ASSERT_EQ(f.run.heldSpecimens(), 1u);
+    EXPECT_TRUE(f.files.journals.empty()) << "the tick does not wait for the disk";
+    f.second();
+    ASSERT_EQ(f.files.journals.size(), 1u);
+    EXPECT_EQ(f.files.journals.begin()->second.committed.size(), 4u);
+    EXPECT_EQ(f.files.journals.begin()->second.state.fields, f.plugin.panel) << "accepted in its group";
+    f.ticksOf(3);
+    EXPECT_EQ(f.files.journals.begin()->second.committed.size(), 4u);
+    f.second();
+    EXPECT_EQ(f.files.journals.begin()->second.committed.size(), 7u);
+
+    f.files.failJournals = true;
+    f.ticksOf(2);
+    f.second();
+    EXPECT_EQ(f.run.specimensInMemoryOnly(), 1u);
+    ASSERT_FALSE(f.status.notices.empty());
+    EXPECT_NE(f.status.notices.back().find("暂存于内存"), std::string::npos) << f.status.notices.back();
+    EXPECT_EQ(f.run.secureHeldSpecimens().size(), 1u) << "the program must not end now";
+    f.files.failJournals = false;
+    f.ticksOf(1);
+    for (int second = 0; second < 5; ++second) {
+        f.second();
+    }
+    EXPECT_EQ(f.run.specimensInMemoryOnly(), 0u);
+    EXPECT_EQ(f.files.journals.begin()->second.committed.size(), 10u) << "written again whole";
+    EXPECT_TRUE(f.run.secureHeldSpecimens().empty());
+
+    f.force(0);
+    f.tick();
+    f.second();
+    EXPECT_EQ(f.plugin.peaks, (std::vector<float>{20.0f}));
+    EXPECT_TRUE(f.files.journals.empty()) << "stored: its journal went";
+}
+
+TEST(RunControl, BeforeTheProgramEndsEveryHeldSpecimenIsInItsJournal) {
     RunFixture f;
     f.run.start(f.clock);
     f.plugin.hold();
@@ -309,11 +574,13 @@ TEST(RunControl, ShutdownKeepsTheSpecimensStillHeld) {
     f.second();
     f.force(40);
     f.tick(); // the next one is loading
-    f.run.keepHeldSpecimens("程序退出");
-    ASSERT_EQ(f.files.kept.size(), 2u);
-    EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
-    EXPECT_EQ(f.files.kept[1].peakForce, 40.0f);
-    EXPECT_EQ(f.run.heldSpecimens(), 0u);
+    EXPECT_TRUE(f.run.secureHeldSpecimens().empty());
+    EXPECT_EQ(f.run.heldSpecimens(), 2u);
+    ASSERT_EQ(f.files.journals.size(), 2u);
+    EXPECT_EQ(f.files.journals.begin()->second.state.stage, SpecimenStage::Broken);
+    EXPECT_EQ(f.files.journals.rbegin()->second.committed.size(), 1u) << "the last point too";
+    EXPECT_TRUE(f.files.kept.empty()) << "the next start brings them back";
+    f.plugin.release();
 }
 
 TEST(RunControl, UnwritableChartImagesAreReportedOnceAndTheSpecimenIsStillStored) {
@@ -386,10 +653,10 @@ TEST(RunControl, ARefusedAutomaticStartIsAskedOncePerSpecimenAndTheSpecimenKept)
     ASSERT_EQ(f.files.kept.size(), 1u);
     EXPECT_EQ(f.files.kept[0].peakForce, 20.0f);
     EXPECT_EQ(f.files.kept[0].points.size(), 4u);
-    EXPECT_EQ(f.files.kept[0].fields,
-              (std::vector<std::pair<std::string, std::string>>{{"Edit_bh", "C30-001"}}));
+    EXPECT_EQ(f.files.kept[0].fields, f.plugin.panel);
     ASSERT_EQ(f.status.notices.size(), 1u);
-    EXPECT_NE(f.status.notices[0].find("已另存为 kept-1.mdb"), std::string::npos) << f.status.notices[0];
+    EXPECT_NE(f.status.notices[0].find("已另存为未归档试件 kept-1.mdb"), std::string::npos)
+        << f.status.notices[0];
     f.buttons.autoStart = false;
     f.force(20.0f);
     f.ticksOf(2);
