@@ -73,6 +73,7 @@ struct QuietPanel : vamo::host::RunButtons,
     void showNotice(std::string_view text) override {
         std::fprintf(stderr, "notice: %.*s\n", int(text.size()), text.data());
     }
+    void showKeptWaiting(std::size_t) override {}
     std::vector<std::pair<std::string, std::string>> pluginFieldValues() const override { return {}; }
     void sendPoll(const vamo::controller::FrameBytes&) override {}
     void refreshUploadLabel(int) override {}

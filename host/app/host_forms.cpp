@@ -2,6 +2,7 @@
 
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
+#include "host/app/kept_specimens_dialog.h"
 #include "host/app/settings_dialogs.h"
 #include "host/app/station_configuration_dialog.h"
 #include "host/records/ui/tprint_all_form.h"
@@ -64,6 +65,11 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms) {
 void QtHostForms::recordBrowser() {
     Tprint_all_Form browser(folders_.station, dialogs_, *reports_, owner_);
     browser.exec();
+}
+
+void QtHostForms::keptSpecimens(KeptSpecimens& kept, const users::LoginState& user) {
+    KeptSpecimensDialog dialog(kept, user, dialogs_, owner_);
+    dialog.exec();
 }
 
 } // namespace vamo::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/app/core/kept_specimens.h"
 #include "host/reports/report_actions.h"
 #include "host/users/login.h"
 #include "host/users/user_store.h"
@@ -32,6 +33,8 @@ public:
     virtual void stationConfiguration() = 0;
     // The record browser 打 印, until it is closed.
     virtual void recordBrowser() = 0;
+    // 未归档试件: the kept specimens, stored into their groups or discarded by a user whose role allows it.
+    virtual void keptSpecimens(KeptSpecimens& kept, const users::LoginState& user) = 0;
 };
 
 // 用户配置: asks for the access code in an input box (shown in clear) and opens the station
@@ -52,6 +55,7 @@ public:
     void userManagement() override;
     void stationConfiguration() override;
     void recordBrowser() override;
+    void keptSpecimens(KeptSpecimens& kept, const users::LoginState& user) override;
 
 private:
     platform::StationFolders folders_;

@@ -13,6 +13,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// kill, Ctrl+C, the end of the session or of its terminal, Ctrl+\: each runs the shutdown sequence.
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 void onSignal(int) {
     const char byte = 1;
     // Only async-signal-safe calls here: the notifier picks the byte up on the user-interface thread.
@@ -29,8 +32,9 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : handledSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -41,8 +45,9 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
 }
 
 ShutdownSignals::~ShutdownSignals() {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : handledSignals) {
+        std::signal(signal, SIG_DFL);
+    }
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

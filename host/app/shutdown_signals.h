@@ -6,8 +6,9 @@ class QSocketNotifier;
 
 namespace vamo::host {
 
-// SIGTERM and SIGINT (a logout, `kill`, Ctrl+C) reach the user-interface thread as a signal of this
-// object, so that they run the normal shutdown sequence instead of ending the process on the spot.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT (`kill`, Ctrl+C, the end of the session, Ctrl+\) reach the
+// user-interface thread as a signal of this object, so that they run the normal shutdown sequence, which
+// puts every held specimen on disk, instead of ending the process on the spot.
 class ShutdownSignals : public QObject {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "platform/ui/qt_text.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <exception>
@@ -19,7 +20,7 @@ constexpr std::array<int, 5> panelWidths{200, 200, 200, 200, 50};
 } // namespace
 
 StationStatusBar::StationStatusBar(QStatusBar& bar, QLabel& linkLabel, std::filesystem::path stationFolder,
-                                   std::function<void()> systemStateShown)
+                                   std::function<void()> systemStateShown, std::function<void()> openKept)
     : linkLabel_(linkLabel),
       stationFolder_(std::move(stationFolder)),
       systemStateShown_(std::move(systemStateShown)) {
@@ -40,6 +41,19 @@ StationStatusBar::StationStatusBar(QStatusBar& bar, QLabel& linkLabel, std::file
     notice_->setObjectName(QStringLiteral("SpecimenNotice"));
     notice_->setStyleSheet(QStringLiteral("color: #c00000;"));
     bar.addPermanentWidget(notice_);
+    // While kept specimens wait, a button beside the notice opens their window.
+    kept_ = new QPushButton;
+    kept_->setObjectName(QStringLiteral("KeptSpecimens"));
+    kept_->setFlat(true);
+    kept_->setStyleSheet(QStringLiteral("color: #c00000; text-decoration: underline;"));
+    kept_->setVisible(false);
+    QObject::connect(kept_, &QPushButton::clicked, kept_, std::move(openKept));
+    bar.addPermanentWidget(kept_);
+}
+
+void StationStatusBar::showKeptWaiting(std::size_t count) {
+    kept_->setText(QStringLiteral("未归档试件: %1").arg(count));
+    kept_->setVisible(count > 0);
 }
 
 void StationStatusBar::setStatus(StatusPanel panel, std::string_view text) {

@@ -47,6 +47,7 @@ Tvamo_main::Tvamo_main(Environment environment)
         host::RunParts{live_, binding_, queue_, curve_, *chart_, specimenFiles_, *runButtons_, *status_,
                        *this, *this, line_},
         [this] { return settings::load_sys_set(settingsFile_); });
+    keptSpecimens_ = std::make_unique<host::KeptSpecimens>(specimenFiles_, *runControl_);
     binding_.setRebind([this] { bindTickedMethods(); });
     binding_.setMethodBinder([this](const std::string& library) { return chooseMethodOf(library); });
     binding_.setPanelReader([this] { return host::pluginFieldValues(*panel1_); });
@@ -111,6 +112,7 @@ bool Tvamo_main::startUp() {
     publisher_.open();
 
     timers_.start();
+    recoverEarlierRun();
 
     if (!binding_.loaded()) {
         binding_.reportUnavailable();
@@ -386,6 +388,34 @@ void Tvamo_main::onSystemParameters() {
         applyTitle(false);
         redrawWindow();
     });
+}
+
+void Tvamo_main::recoverEarlierRun() {
+    run().recoverEarlierRun([this](const host::RecoveryReport& report) {
+        std::size_t waiting = 0;
+        handled([&] { waiting = specimenFiles_.keptWaiting(); });
+        status_->showKeptWaiting(waiting);
+        std::string notice;
+        if (report.stored + report.kept + report.unreadable > 0) {
+            notice = "上次结束时留下的试样: " + std::to_string(report.stored) + " 个已存入试验记录, "
+                     + std::to_string(report.kept) + " 个另存为未归档试件";
+            if (report.unreadable > 0) {
+                notice += ", " + std::to_string(report.unreadable) + " 个文件无法读取";
+            }
+            platform::logWarning(platform::LogArea::Run, notice);
+        }
+        if (waiting > 0) {
+            notice += (notice.empty() ? "" : "; ") + std::to_string(waiting) + " 个未归档试件等待处理";
+        }
+        if (!notice.empty()) {
+            status_->showNotice(notice);
+        }
+    });
+}
+
+void Tvamo_main::onKeptSpecimens() {
+    handled([&] { env_.forms.keptSpecimens(*keptSpecimens_, login_); });
+    handled([&] { status_->showKeptWaiting(specimenFiles_.keptWaiting()); });
 }
 
 void Tvamo_main::onSerialSettings() {

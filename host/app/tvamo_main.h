@@ -130,6 +130,10 @@ private:
     void onParameterSettings();
     void onSystemParameters();
     void onSerialSettings();
+    // 未归档试件: the kept specimens' window.
+    void onKeptSpecimens();
+    // Start-up: the specimens the last run held come back, and the station says how many kept ones wait.
+    void recoverEarlierRun();
     // A failed command shows its error in one dialog; the window and both timers carry on.
     template <typename Handler>
     void handled(Handler&& handler) {
@@ -149,6 +153,7 @@ private:
     vamo::host::StationSpecimenFiles specimenFiles_;
     vamo::host::LoadChart* chart_ = nullptr;
     std::unique_ptr<vamo::host::RunControl> runControl_;
+    std::unique_ptr<vamo::host::KeptSpecimens> keptSpecimens_;
     vamo::host::RunTimers timers_;
     vamo::host::DisplayPublisher publisher_;
     vamo::users::LoginState login_;

@@ -212,14 +212,16 @@ QWidget* Tvamo_main::buildRightPanel() {
 }
 
 void Tvamo_main::buildStatusBar() {
-    status_ = std::make_unique<host::StationStatusBar>(*statusBar(), *linkLabel_, env_.folders.station,
-                                                       [this] { publishDisplays(); });
+    status_ = std::make_unique<host::StationStatusBar>(
+        *statusBar(), *linkLabel_, env_.folders.station, [this] { publishDisplays(); },
+        [this] { onKeptSpecimens(); });
 }
 
 void Tvamo_main::buildMenus() {
     QMenu* users = menuBar()->addMenu(QStringLiteral("用户设置(&U)"));
     userAction_ = users->addAction(QStringLiteral("用户操作"), this, &Tvamo_main::onUserManagement);
     logoutAction_ = users->addAction(QStringLiteral("用户注销"), this, &Tvamo_main::onLogout);
+    users->addAction(QStringLiteral("未归档试件"), this, &Tvamo_main::onKeptSpecimens);
     users->addAction(QStringLiteral("退出"), this, &Tvamo_main::shutdown);
     systemMenu_ = menuBar()->addMenu(QStringLiteral("系统设定&S"));
     advancedAction_ =

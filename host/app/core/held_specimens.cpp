@@ -138,6 +138,11 @@ bool HeldSpecimens::tryKeep(RecordedSpecimen& specimen) {
                                                          + specimen.notStoredReason + "): kept in "
                                                          + file.string());
         keepError_.clear();
+        try {
+            status_.showKeptWaiting(files_.keptWaiting());
+        } catch (const std::exception& error) {
+            platform::logWarning(platform::LogArea::Run, error.what());
+        }
         return true;
     } catch (const std::exception& error) {
         if (keepError_ != error.what()) {

@@ -169,6 +169,8 @@ public:
     virtual void setStatus(StatusPanel panel, std::string_view text) = 0;
     // A notice about kept specimens in the status bar, until the next one.
     virtual void showNotice(std::string_view text) = 0;
+    // How many kept specimens wait to be stored or discarded (the way to their window while any do).
+    virtual void showKeptWaiting(std::size_t count) = 0;
     // The upload link label for the upload switch in force, refreshed every sixth second while idle.
     virtual void refreshUploadLabel(int uploadSwitch) = 0;
 };

@@ -47,6 +47,13 @@ struct ScriptedForms : HostForms {
     }
     void userManagement() override { log.push_back("userManagement"); }
     void stationConfiguration() override { log.push_back("stationConfiguration"); }
+    std::function<void(KeptSpecimens&)> onKeptSpecimens;
+    void keptSpecimens(KeptSpecimens& kept, const users::LoginState&) override {
+        log.push_back("keptSpecimens");
+        if (onKeptSpecimens) {
+            onKeptSpecimens(kept);
+        }
+    }
     std::function<void()> onRecordBrowser;
     void recordBrowser() override {
         log.push_back("recordBrowser");

@@ -1,4 +1,5 @@
 #include "host/app/core/specimen_files.h"
+#include "host/app/core/specimen_record_file.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/core/window_layout.h"
 #include "host/app/settings_dialogs.h"
@@ -226,16 +227,69 @@ TEST_F(WindowTest, SilentControllerEndsTheProgramAfterTheMessage) {
     EXPECT_EQ(pluginCalls().back(), "Modalclose");
 }
 
-TEST_F(WindowTest, TerminationSignalRunsTheShutdownSequence) {
-    started();
-    ShutdownSignals termination;
-    QObject::connect(&termination, &ShutdownSignals::requested, window.get(), &Tvamo_main::shutdown);
-    std::raise(SIGTERM);
-    processEventsFor(100);
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(lockReleased);
-    EXPECT_EQ(endFlag(station), "0");
-    EXPECT_EQ(pluginCalls().back(), "Modalclose");
+// The journals a run left behind: their specimens as read back.
+std::vector<RecordedSpecimen> journalsIn(const std::filesystem::path& folder) {
+    std::vector<RecordedSpecimen> specimens;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".mdb") {
+                specimens.push_back(readSpecimenFile(entry.path()).specimen);
+            }
+        }
+    }
+    return specimens;
+}
+
+// Every way out runs the shutdown sequence, and a specimen loading at that moment is on disk in its
+// journal, whole up to its last point, for the next start to bring back.
+TEST_F(WindowTest, EveryWayOutRunsTheShutdownSequenceAndLeavesTheHeldSpecimenOnDisk) {
+    struct Case {
+        const char* what;
+        std::function<void(WindowTest&)> end;
+    };
+    const auto signal = [](int number) {
+        return [number](WindowTest& test) {
+            ShutdownSignals termination;
+            QObject::connect(&termination, &ShutdownSignals::requested, test.window.get(),
+                             &Tvamo_main::shutdown);
+            std::raise(number);
+            processEventsFor(100);
+        };
+    };
+    const std::vector<Case> cases{
+        {"SIGTERM", signal(SIGTERM)},
+        {"SIGINT", signal(SIGINT)},
+        {"SIGHUP", signal(SIGHUP)},
+        {"SIGQUIT", signal(SIGQUIT)},
+        {"用户注销, then Esc at the log-on",
+         [](WindowTest& test) {
+             test.forms.loginAnswer = false;
+             menuAction(test.window.get(), QStringLiteral("用户注销"))->trigger();
+         }},
+        {"closing the window", [](WindowTest& test) { test.window->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(station / "db/pending");
+        ended = lockReleased = false;
+        forms.loginAnswer = true;
+        started();
+        window->live().applyFrame({controller::FrameType::Force, 2000}); // 20 kN: loading
+        window->timers().tick();
+        window->live().applyFrame({controller::FrameType::Force, 3000});
+        window->timers().tick();
+        c.end(*this);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(lockReleased);
+        EXPECT_EQ(endFlag(station), "0");
+        EXPECT_EQ(pluginCalls().back(), "Modalclose");
+        window.reset(); // the process ends here: its files are closed
+        const auto journals = journalsIn(station / "db/pending");
+        ASSERT_EQ(journals.size(), 1u);
+        EXPECT_EQ(journals[0].stage, SpecimenStage::Loading);
+        EXPECT_EQ(journals[0].points.size(), 2u);
+        EXPECT_EQ(journals[0].library, "conccomp");
+    }
 }
 
 TEST_F(WindowTest, ShutdownWhileAStepHoldsThePluginStillSavesThePanelChoices) {

@@ -293,6 +293,8 @@ struct FakeStatus : RunStatus {
         status[static_cast<int>(panel)] = std::string(text);
     }
     void showNotice(std::string_view text) override { notices.emplace_back(text); }
+    std::size_t keptWaiting = 0;
+    void showKeptWaiting(std::size_t count) override { keptWaiting = count; }
     void refreshUploadLabel(int) override {}
 };
 
