@@ -174,7 +174,7 @@ void KeptSpecimensDialog::storeSelected() {
                 return;
             }
             setBusy(false);
-            dialogs_.message(answer.message, "未归档试件");
+            dialogs_.message(answer.message, "存入试验记录");
             reload();
         });
     });

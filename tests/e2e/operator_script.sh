@@ -27,6 +27,16 @@ wait_text() {
     done
     fail "$1 shows '$(control_text "$1")' instead of '$3'"
 }
+# Waits up to $2 seconds until control $1 shows a text containing $3.
+wait_text_containing() {
+    for _ in $(seq 1 $(($2 * 5))); do
+        case "$(control_text "$1")" in
+        *"$3"*) return 0 ;;
+        esac
+        sleep 0.2
+    done
+    fail "$1 shows '$(control_text "$1")', without '$3'"
+}
 # Answers the box named $1 with key $2 (Return takes the default button, Escape closes).
 answer() {
     local id
@@ -51,6 +61,15 @@ other_window_of_host() {
 }
 host_alive() {
     kill -0 "$host" 2>/dev/null || fail "vamodesk ended (exit status $(wait "$host"; echo $?))"
+}
+
+# Replaces the text of the edit $1 with $2, typed as an operator types it.
+type_into() {
+    click "$1"
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$2"
+    sleep 0.3
 }
 
 # Chooses entry $1 (0 to 16) of the 试验选择 menu with the keyboard, as an operator would after a click.
@@ -101,14 +120,63 @@ group_files() {
 group_value() {
     sqlite3 "$1" "select str from test_set where name = '$2'" 2>/dev/null || true
 }
+# The group number in the name of group file $1 (SNKY-<number>$28.mdb).
+group_number_of() {
+    local name
+    name=$(basename "$1" .mdb)
+    name=${name#*-}
+    echo "${name%\$*}"
+}
+# The kept specimens waiting in the station's output/unassigned/.
+kept_files() {
+    find "${data:-$station}/output/unassigned" -maxdepth 1 -name '*.mdb' 2>/dev/null | sort
+}
+# Value $2 of kept specimen file $1.
+kept_value() {
+    sqlite3 "$1" "select str from specimen where name = '$2'" 2>/dev/null || true
+}
+# The number of curve points of kept specimen file $1.
+kept_points() {
+    sqlite3 "$1" "select count(*) from temp" 2>/dev/null || echo 0
+}
+# Waits up to $1 seconds for a kept specimen; prints its path.
+wait_kept() {
+    local file
+    for _ in $(seq 1 $(($1 * 5))); do
+        file=$(kept_files | head -n 1)
+        [ -n "$file" ] && echo "$file" && return 0
+        host_alive
+        sleep 0.2
+    done
+    return 1
+}
+# The rows of a group file $1 that must equal between two groups evaluated alike: every specimen's
+# results and the evaluation rows (not the group number, the dates or the file names).
+group_results() {
+    local n
+    for n in $(seq 1 "$(group_value "$1" 已试验块数)"); do
+        sqlite3 "$1" "select '$n', result_name, str from result$n order by rowid"
+    done
+    sqlite3 "$1" "select name, str from test_set where name in ('已试验块数','有效力值','有效强度') order by name"
+}
+# The summary row of group $2 in Normal.mdb of the station, without its group number, date and file.
+summary_of() {
+    sqlite3 "${data:-$station}/output/Normal.mdb" "select synx,sjpz,qddj,sjgg,speed,numb,mj,xzxs,zhz1,qdz1,zhz2,
+        qdz2,zhz3,qdz3,yxlz,yxqd,lq,end_flag from test_result where wbbh = '$1'" 2>/dev/null || true
+}
+# Whether value $1 lies within 1 % (at least 0.5 kN) of $2.
+near() {
+    awk -v got="$1" -v want="$2" 'BEGIN { d = got - want; if (d < 0) d = -d; tol = want / 100;
+        if (tol < 0.5) tol = 0.5; exit !(got != "" && d <= tol) }'
+}
+
 # The peak of specimen $2 of group file $1 (kN, as stored).
 peak_of() {
     sqlite3 "$1" "select str from result$2 where result_name = '峰值'" 2>/dev/null || true
 }
 # Whether specimen $2 of group file $1 broke at $3 kN (within 1 %, at least 0.5 kN).
 peak_is() {
-    peak_of "$1" "$2" | awk -v want="$3" '{ d = $1 - want; if (d < 0) d = -d; tol = want / 100;
-        if (tol < 0.5) tol = 0.5; found = 1; exit !(d <= tol) } END { if (!found) exit 1 }'
+    near "$(peak_of "$1" "$2")" "$3"
 }
 # Waits up to $4 seconds for a group file $1* other than $2 that holds $3 specimens; prints its path.
 wait_group_of_specimens() {

@@ -7,8 +7,15 @@
 #   methods  every delivered method chosen from the 试验选择 menu in turn, twice, and back, with unloaded
 #            plug-ins poisoned: anything Qt kept of an unloaded plug-in faults at once
 #   wait     开始, the wait time runs out (" 停止:----"), 停止; the next specimen starts by itself and is stored
-#   box      the "组号+1" box of a finished group left open while the next specimen loads and breaks:
-#            nothing enters the plug-in meanwhile, and the specimen is specimen 1 of the next group
+#   box      the "组号+1" box of a finished group left open while the next two specimens load and break:
+#            nothing enters the plug-in meanwhile, and they are specimens 1 and 2 of the next group, each
+#            with its own peak
+#   exists   "组号已经存在…" left open 20 s while a specimen loads and breaks: kept with its whole curve
+#            and its real peak
+#   endgroup 结束一组 after one specimen, 组号+1 answered, two more: one in the ended group, two in the next
+#   killed   SIGKILL while a specimen waits under a box; the next start brings it back and says so
+#   stop     停止 halfway through a slow loading: exactly one record of it
+#   kept     a refused specimen stored later through 未归档试件: the group equals one stored in time
 #   startup  under a window manager, uploading on and no upload program: the specimens broken while the
 #            start-up box is open are stored; the whole group (300, 320, 400 kN), a method change, and
 #            every panel field in view
@@ -90,30 +97,200 @@ scenario_wait() {
 }
 
 scenario_box() {
-    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,35 --rate 15 --hold 1 --pause 3 --start-delay 3
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,35,45 --rate 15 --hold 1 --pause 3 --start-delay 3
     start_station
     wait_main_window
-    local box
-    box=$(wait_window "组号\+1" 60) || fail "the finished group showed no 组号+1 box"
+    wait_window "组号\+1" 60 > /dev/null || fail "the finished group showed no 组号+1 box"
     local first
     first=$(group_files SNKY- | head -n 1)
     [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group does not hold three specimens"
-    # The box stays open while the 35 kN specimen loads and breaks: the station records it, and nothing
-    # enters the plug-in under its box.
-    for _ in $(seq 1 60); do
+    # The box stays open while the 35 and the 45 kN specimens load and break: the station records both,
+    # and nothing enters the plug-in under its box.
+    for _ in $(seq 1 110); do
         [ -z "$(window_named "组号已经存在.*")" ] || fail "a start entered the plug-in under the open box"
         host_alive
         sleep 0.2
     done
     import -window root "$artifacts/operator_box_open.png"
     [ -n "$(window_named "组号\+1")" ] || fail "the 组号+1 box went away by itself"
+    # Held meanwhile in their journals, with the one whose completion shows the box.
+    [ "$(ls "$station/db/pending" | grep -c '\.mdb$')" = 3 ] || fail "the two specimens are not in their journals"
     answer "组号\+1" Return
-    # The specimen broken under the box is specimen 1 of the next group; the stored group is untouched.
+    # Both are the next group's, each with its own peak; the stored group is untouched.
     local second
-    second=$(wait_group_of_specimens SNKY- "$first" 1 30) || fail "the specimen broken under the box was not stored"
+    second=$(wait_group_of_specimens SNKY- "$first" 2 30) || fail "the specimens broken under the box were not stored"
     peak_is "$second" 1 35 || fail "specimen 1 of the next group broke at $(peak_of "$second" 1) kN, not 35"
+    peak_is "$second" 2 45 || fail "specimen 2 of the next group broke at $(peak_of "$second" 2) kN, not 45"
     [ "$(group_value "$first" 已试验块数)" = "3" ] || fail "the first group was changed"
     [ -z "$(control_text vamo_main/SpecimenNotice)" ] || fail "a specimen was kept: $(control_text vamo_main/SpecimenNotice)"
+    [ -z "$(kept_files)" ] || fail "a specimen was kept: $(kept_files)"
+}
+
+# A complete group's number typed again: the next specimen's start asks "组号已经存在…", and the box
+# stays open for 20 s while that specimen loads and breaks. Answered No, the specimen is kept with the
+# curve of its whole loading and its real peak.
+scenario_exists() {
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,50 --rate 4 --hold 1 --pause 6 --start-delay 2
+    start_station
+    wait_main_window
+    wait_window "组号\+1" 90 > /dev/null || fail "the finished group showed no 组号+1 box"
+    answer "组号\+1" Return
+    local complete
+    complete=$(group_files SNKY- | head -n 1)
+    type_into vamo_main/Edit_bh "$(group_number_of "$complete")"
+    local question
+    question=$(wait_window "组号已经存在.*" 20) || fail "the start of the next specimen asked nothing"
+    sleep 20
+    [ -n "$(window_named "组号已经存在.*")" ] || fail "the question went away by itself"
+    import -window root "$artifacts/operator_exists_open.png"
+    answer "组号已经存在.*" Escape
+    local kept
+    kept=$(wait_kept 10) || fail "the specimen loaded under the question was not kept"
+    near "$(kept_value "$kept" 最大力)" 50 || fail "the kept specimen's peak is $(kept_value "$kept" 最大力), not 50"
+    local points first_force
+    points=$(kept_points "$kept")
+    # 5 to 50 kN at 4 kN/s: about 11 s of loading, five points a second.
+    [ "$points" -ge 50 ] || fail "the kept curve has only $points points: the loading under the box was not recorded"
+    first_force=$(sqlite3 "$kept" "select press from temp order by ID limit 1")
+    awk -v f="$first_force" 'BEGIN { exit !(f < 10) }' || fail "the kept curve begins at $first_force kN, not at the start"
+    [ "$(group_value "$complete" 已试验块数)" = "3" ] || fail "the complete group was changed"
+}
+
+# 结束一组 after one specimen and its 组号+1 answered: the ended group keeps its one specimen, evaluated
+# once, and the next two go to the next group.
+scenario_endgroup() {
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 6 --start-delay 2
+    start_station
+    wait_main_window
+    local first
+    first=$(wait_group_of_specimens SNKY- "" 1 30) || fail "the first specimen was not stored"
+    click vamo_main/end_1
+    answer "组号\+1" Return
+    local second
+    second=$(wait_group_of_specimens SNKY- "$first" 2 40) || fail "the next two specimens are not in the next group"
+    peak_is "$second" 1 32 && peak_is "$second" 2 40 || fail "the next group holds $(peak_of "$second" 1), $(peak_of "$second" 2) kN"
+    [ "$(group_value "$first" 已试验块数)" = "1" ] || fail "the ended group holds $(group_value "$first" 已试验块数) specimens"
+    [ "$(sqlite3 "$first" "select count(*) from test_set where name = '有效力值'")" = 1 ] || fail "the ended group was evaluated twice"
+    [ -z "$(kept_files)" ] || fail "a specimen was kept: $(kept_files)"
+}
+
+# SIGKILL while a specimen waits under the 组号+1 box: the next start brings it back (stored, or kept with
+# the reason) and says so.
+scenario_killed() {
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,35 --rate 15 --hold 1 --pause 3 --start-delay 3
+    start_station
+    wait_main_window
+    wait_window "组号\+1" 60 > /dev/null || fail "the finished group showed no 组号+1 box"
+    # Held in its journal beside the 40 kN specimen whose completion shows the box.
+    local journal="" candidate
+    for _ in $(seq 1 100); do
+        for candidate in $(find "$station/db/pending" -name '*.mdb' 2>/dev/null); do
+            if [ "$(kept_value "$candidate" 状态)" = "已断裂" ] && near "$(kept_value "$candidate" 最大力)" 35; then
+                journal=$candidate
+            fi
+        done
+        [ -n "$journal" ] && break
+        sleep 0.2
+    done
+    [ -n "$journal" ] || fail "the specimen broken under the box is not in its journal"
+    kill -KILL "$host"
+    wait "$host" 2>/dev/null || true
+    start_station
+    wait_main_window
+    wait_text vamo_main/KeptSpecimens 10 "未归档试件: 1"
+    wait_text_containing vamo_main/SpecimenNotice 5 上次结束时
+    local notice
+    notice=$(control_text vamo_main/SpecimenNotice)
+    # The 40 kN specimen was in its group already (found there, not stored twice); the 35 kN one was meant
+    # for that complete group: kept.
+    case "$notice" in
+    *"上次结束时留下的试样: 1 个已存入试验记录, 1 个另存为未归档试件"*) ;;
+    *) fail "the start said: $notice" ;;
+    esac
+    local kept
+    kept=$(wait_kept 5) || fail "no kept specimen"
+    near "$(kept_value "$kept" 最大力)" 35 || fail "the kept specimen broke at $(kept_value "$kept" 最大力) kN, not 35"
+    [ -z "$(find "$station/db/pending" -name '*.mdb')" ] || fail "a journal was left"
+    [ "$(group_value "$(group_files SNKY- | head -n 1)" 已试验块数)" = "3" ] || fail "the complete group was changed"
+    import -window root "$artifacts/operator_killed.png"
+}
+
+# 停止 halfway through a slow loading: the specimen is kept exactly once, the loading that goes on is not
+# recorded again, and nothing of it is in a group.
+scenario_stop() {
+    start_loadsim --noise 0 --seed 1 --breaks 40 --rate 2 --hold 1 --pause 3600 --start-delay 2
+    start_station
+    wait_main_window
+    wait_text vamo_main/StatusPanel1 20 " 系统状态：加载"
+    sleep 7 # about 20 kN
+    click vamo_main/test_stop_b
+    local kept
+    kept=$(wait_kept 10) || fail "the stopped specimen was not kept"
+    wait_text_containing vamo_main/SpecimenNotice 5 已停止
+    # The loading goes on to its break (about 10 s more) and past it.
+    sleep 14
+    [ "$(kept_files | wc -l)" = 1 ] || fail "the specimen was kept $(kept_files | wc -l) times"
+    for file in $(group_files SNKY-); do
+        [ "$(group_value "$file" 已试验块数)" = "0" ] || fail "the stopped loading was stored in $file"
+    done
+    [ -z "$(find "$station/db/pending" -name '*.mdb')" ] || fail "the loading was recorded again"
+    local peak
+    peak=$(kept_value "$kept" 最大力)
+    awk -v p="$peak" 'BEGIN { exit !(p > 12 && p < 30) }' || fail "the stopped specimen's peak is $peak kN"
+}
+
+# A specimen kept because its start was refused, stored later through 未归档试件 into a group that took
+# the others in time: the group file, its evaluation and its summary row equal those of a group whose
+# specimens were all stored in time.
+scenario_kept() {
+    printf '[系统参数1]\n数据上传=1\n' > "$station/sys_set.ini"
+    start_loadsim --noise 0 --seed 1 --breaks 32,40,30,30,32,40 --rate 15 --hold 1 --pause 6 --start-delay 4
+    start_station
+    # No upload program: its message (no caption) is answered first.
+    local box=""
+    for _ in $(seq 1 100); do
+        box=$(other_window_of_host) && break
+        sleep 0.2
+    done
+    [ -n "$box" ] || fail "no message about the missing upload program"
+    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+    xdotool key Return
+    wait_main_window
+    wait_window "组号\+1" 60 > /dev/null || fail "the first group showed no 组号+1 box"
+    answer "组号\+1" Return
+    local in_time next
+    in_time=$(group_files SNKY- | head -n 1)
+    next=$(control_text vamo_main/Edit_bh)
+    # The fourth specimen is started on the complete group and refused: kept.
+    type_into vamo_main/Edit_bh "$(group_number_of "$in_time")"
+    wait_window "组号已经存在.*" 20 > /dev/null || fail "the fourth specimen's start asked nothing"
+    answer "组号已经存在.*" Escape
+    type_into vamo_main/Edit_bh "$next"
+    local kept
+    kept=$(wait_kept 20) || fail "the refused specimen was not kept"
+    local later
+    later=$(wait_group_of_specimens SNKY- "$in_time" 2 40) || fail "the last two specimens were not stored"
+    # 未归档试件 from the status bar: stored into the group of the other two.
+    click vamo_main/KeptSpecimens
+    wait_window "未归档试件" 10 > /dev/null || fail "no window of the kept specimens"
+    sleep 1
+    import -window root "$artifacts/operator_kept_window.png"
+    type_into KeptSpecimensForm/Edit_group "$next"
+    click KeptSpecimensForm/Button_store
+    answer "组号\+1" Return
+    answer "存入试验记录" Return
+    answer "未归档试件" Escape
+    [ "$(group_value "$later" 已试验块数)" = "3" ] || fail "the kept specimen did not complete the group"
+    [ "$(group_results "$later")" = "$(group_results "$in_time")" ] ||
+        fail "the groups differ: $(diff <(group_results "$in_time") <(group_results "$later"))"
+    local summary_in_time summary_later
+    summary_in_time=$(summary_of "$(group_number_of "$in_time")")
+    summary_later=$(summary_of "$next")
+    [ -n "$summary_later" ] && [ "$summary_later" = "$summary_in_time" ] ||
+        fail "the summary rows differ: '$summary_in_time' and '$summary_later'"
+    [ "$(sqlite3 "${data:-$station}/output/Normal.mdb" "select count(*) from test_result")" = 2 ] || fail "not one summary row per group"
+    [ -z "$(kept_files)" ] || fail "the stored specimen is still waiting"
+    [ -n "$(find "$station/output/unassigned/done" -name '*.mdb')" ] || fail "the stored specimen's file is gone"
 }
 
 scenario_startup() {
@@ -257,7 +434,7 @@ scenario_records() {
 }
 
 case "$scenario" in
-methods | wait | box | startup | open | apart | records) "scenario_$scenario" ;;
+methods | wait | box | exists | endgroup | killed | stop | kept | startup | open | apart | records) "scenario_$scenario" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 [ "$scenario" = apart ] || host_alive

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vamo::host {
 namespace {
@@ -112,6 +114,120 @@ TEST(SpecimenFiles, OnAFullDiskNothingHalfWrittenIsLeftAndTheNextWriteAfterFreei
     EXPECT_EQ(vamo::testing::integrityOf(kept), "ok");
     EXPECT_EQ(errorOf([&] { files.writeChartImages({"BM third", "JPEG third"}); }), "(no error)");
     EXPECT_EQ(contentOf(station / "shangchuan/chart_temp.jpg"), "JPEG third");
+}
+
+} // namespace
+} // namespace vamo::host
+
+namespace vamo::host {
+namespace {
+
+RecordedSpecimen loadingSpecimen() {
+    RecordedSpecimen specimen;
+    specimen.id = 7;
+    specimen.library = "mortcomp";
+    specimen.tester = "王'工";
+    specimen.startedAt = std::chrono::system_clock::now();
+    specimen.uploadFlag = 1;
+    specimen.fields = {{"Edit_bh", "B/7\"'"}, {"ComboBox_sjks", "6"}};
+    return specimen;
+}
+
+// A journal holds what was committed when its writer dies at once (SIGKILL, a power cut): the
+// specimen and every point up to its last commit, read back by the next start.
+TEST(SpecimenJournals, AKilledWriterLeavesTheSpecimenUpToItsLastCommit) {
+    vamo::testing::TempFolder station;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StationSpecimenFiles files(station.path());
+        RecordedSpecimen specimen = loadingSpecimen();
+        files.openJournal(specimen);
+        for (int i = 1; i <= 3; ++i) {
+            specimen.points.push_back({std::to_string(10 * i) + ".50", 2000 + 200 * i, "1.25"});
+            files.journalPoint(specimen, specimen.points.back());
+        }
+        files.commitJournal(specimen);
+        files.journalPoint(specimen, {"99.00", 9000, "1.00"}); // not committed
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    StationSpecimenFiles files(station.path());
+    std::vector<std::filesystem::path> unreadable;
+    const auto pending = files.pendingSpecimens(unreadable);
+    EXPECT_TRUE(unreadable.empty());
+    ASSERT_EQ(pending.size(), 1u);
+    const RecordedSpecimen& back = pending[0];
+    EXPECT_EQ(back.library, "mortcomp");
+    EXPECT_EQ(back.tester, "王'工");
+    EXPECT_EQ(back.uploadFlag, 1);
+    EXPECT_EQ(back.stage, SpecimenStage::Loading);
+    EXPECT_EQ(back.fields, loadingSpecimen().fields);
+    ASSERT_EQ(back.points.size(), 3u);
+    EXPECT_EQ(back.points[2].elapsedMs, 2600);
+    EXPECT_DOUBLE_EQ(std::stod(back.points[2].force), 30.5);
+    EXPECT_TRUE(back.journaled);
+    EXPECT_EQ(back.journal.parent_path(), station / "db/pending");
+}
+
+// Kept, the specimen's file takes its journal's name and the journal goes; a journal whose kept file
+// exists already (the end came between the two) is not brought back a second time; a journal that
+// cannot be read is moved aside, listed with its error, never deleted.
+TEST(SpecimenJournals, EachSpecimenEndsInOneFileAndADamagedJournalIsMovedAside) {
+    vamo::testing::TempFolder station;
+    StationSpecimenFiles files(station.path());
+    RecordedSpecimen first = loadingSpecimen();
+    files.openJournal(first);
+    first.stage = SpecimenStage::Broken;
+    first.peakForce = 61.5f;
+    first.images = {"BM\x01\x00" + std::string("bitmap"), std::string("\xFF\xD8jpeg", 6)};
+    files.journalState(first);
+    const auto kept = files.keep(first);
+    EXPECT_EQ(kept.filename(), first.journal.filename());
+    EXPECT_FALSE(std::filesystem::exists(first.journal));
+    const SpecimenFile read = readSpecimenFile(kept);
+    EXPECT_EQ(read.specimen.peakForce, 61.5f);
+    EXPECT_EQ(read.specimen.images.bitmap, first.images.bitmap);
+    EXPECT_EQ(read.specimen.images.jpeg, first.images.jpeg);
+
+    RecordedSpecimen second = loadingSpecimen();
+    second.id = 8;
+    files.openJournal(second);
+    EXPECT_NE(second.journal.filename(), first.journal.filename()) << "never the name of another";
+    files.commitJournal(second);
+    std::filesystem::copy_file(second.journal, files.keptFolder() / second.journal.filename());
+    platform::writeFileAtomically(files.pendingFolder() / "20261213-000000-conccomp.mdb", "not a database");
+    std::vector<std::filesystem::path> unreadable;
+    StationSpecimenFiles nextStart(station.path());
+    EXPECT_TRUE(nextStart.pendingSpecimens(unreadable).empty());
+    EXPECT_FALSE(std::filesystem::exists(second.journal)) << "its kept file holds it";
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].parent_path(), files.keptFolder());
+    EXPECT_TRUE(std::filesystem::is_empty(files.pendingFolder()));
+    const auto listed = nextStart.keptSpecimens();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(nextStart.keptWaiting(), 3u);
+    EXPECT_FALSE(listed[0].file) << "the damaged one, listed first by its time";
+    EXPECT_FALSE(listed[0].error.empty());
+}
+
+TEST(SpecimenJournals, ADisposedKeptSpecimenMovesToDoneWithWhoWhenAndWhy) {
+    vamo::testing::TempFolder station;
+    StationSpecimenFiles files(station.path());
+    RecordedSpecimen specimen = loadingSpecimen();
+    specimen.notStoredReason = "试验方法未接受开始";
+    const auto kept = files.keep(specimen);
+    const auto done = files.dispose(kept, {"已放弃", "admin", "2026-12-13 10:00:00", "试件放错"});
+    EXPECT_EQ(done.parent_path(), files.doneFolder());
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(files.keptWaiting(), 0u);
+    const SpecimenFile read = readSpecimenFile(done);
+    ASSERT_TRUE(read.disposal);
+    EXPECT_EQ(read.disposal->outcome, "已放弃");
+    EXPECT_EQ(read.disposal->note, "试件放错");
+    EXPECT_EQ(read.specimen.notStoredReason, "试验方法未接受开始");
 }
 
 } // namespace
