@@ -169,6 +169,11 @@ float PluginModule::startGroup(PanelModel& model) {
     return speed;
 }
 
+std::int32_t PluginModule::dll_test_restore(const std::vector<std::pair<std::string, std::string>>& fields) {
+    panel().restoreFields(fields);
+    return 1;
+}
+
 void PluginModule::dll_test_stop() {
     PanelModel& model = panel();
     if (method_.stopUnlocks) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vamo::plugin {
 
@@ -61,6 +63,8 @@ public:
     float dll_test_getsp();
     float dll_test_start(const std::string& tester);
     void dll_test_stop();
+    // The panel's fields as the host read them, by object name (PanelModel::restoreFields). Returns 1.
+    std::int32_t dll_test_restore(const std::vector<std::pair<std::string, std::string>>& fields);
 
     // The group record file of the panel's group number and age (GroupFileError for a bad name).
     std::filesystem::path currentGroupFilePath();

@@ -27,9 +27,9 @@ std::vector<std::string> builtPlugins() {
     return names;
 }
 
-const char* const kEveryPluginExports[] = {"ModalShow",       "Modalclose",      "set_sh_param",
-                                           "dll_test_getsp",  "dll_test_start",  "dll_test_stop",
-                                           "dll_test_endone", "dll_test_stored", "dll_test_endall"};
+const char* const kEveryPluginExports[] = {
+    "ModalShow",     "Modalclose",      "set_sh_param",    "dll_test_getsp",  "dll_test_start",
+    "dll_test_stop", "dll_test_endone", "dll_test_stored", "dll_test_endall", "dll_test_restore"};
 
 std::filesystem::path pluginPath(const std::string& name) {
     return std::filesystem::path(VAMO_STATION_DIR) / "dll" / (name + ".so");
