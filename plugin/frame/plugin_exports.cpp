@@ -95,4 +95,10 @@ std::int32_t dll_test_restore(std::int32_t count, const char16_t* const* names,
     });
 }
 
+std::int32_t dll_test_placement(const char16_t* curveFile, const char16_t* curveTable) noexcept {
+    return pluginExport(std::int32_t{-1}, [&](LoadedPlugin& plugin) {
+        return plugin.module.dll_test_placement(copied(curveFile), copied(curveTable));
+    });
+}
+
 } // extern "C"

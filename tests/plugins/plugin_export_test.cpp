@@ -46,6 +46,8 @@ using SpeedFunction = decltype(::dll_test_getsp);
 using StartFunction = decltype(::dll_test_start);
 using StopFunction = decltype(::dll_test_stop);
 using RestoreFunction = decltype(::dll_test_restore);
+using PlacementFunction = decltype(::dll_test_placement);
+using EndOneFunction = decltype(::dll_test_endone);
 
 const std::filesystem::path& stationFolder() {
     static const vamo::testing::TempFolder folder;
@@ -442,6 +444,32 @@ TEST_F(PluginExports, RestoreWithoutThePanelOrItsTextsShowsAnErrorAndGivesZero) 
     }
     EXPECT_EQ(call<RestoreFunction>("dll_test_restore", 0, nullptr, nullptr), 1);
     EXPECT_EQ(control<QLineEdit>("Edit_bh")->text().toStdString(), todayCompact() + "00001");
+}
+
+TEST_F(PluginExports, PlacementTellsWhereTheSpecimenOfTheCurveStands) {
+    load("conccomp");
+    {
+        ModalAnswers answers({QMessageBox::Ok});
+        EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), -1) << "no panel";
+        EXPECT_EQ(answers.seen.size(), 1);
+    }
+    modalShow();
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), 0) << "no group file";
+    {
+        auto curve = vamo::storage::Database::create((stationFolder() / "db" / "temp_mdb.mdb").string());
+        curve.execute(
+            "Create Table temp(ID int IDENTITY(1,1) PRIMARY KEY,press Single default 0,run_time int,"
+            "length Single default 0,length1 Single default 0,length2 Single default 0,"
+            "speed Single default 0)");
+        curve.execute("insert into temp(press,run_time,speed) values(?,?,?)", {"12.5", "200", "6.75"});
+    }
+    ASSERT_GT(call<StartFunction>("dll_test_start", 0, u"张三"), 0.0f);
+    call<EndOneFunction>("dll_test_endone", 0, 300.0f, 0.0f, 0.0f, 0.0f, u"temp_mdb.mdb", u"temp");
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), 1);
+    ModalAnswers answers({QMessageBox::Ok});
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"missing.mdb", u"temp"), -1);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].contains("missing.mdb")) << answers.seen[0].toStdString();
 }
 
 TEST_F(PluginExports, TheModulusGivesItsFixedLoads) {
