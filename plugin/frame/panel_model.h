@@ -75,9 +75,6 @@ public:
     // Writes the keys of the save order into the plug-in's section, in one save.
     void save_menu(const std::filesystem::path& sysSetIni) const;
 
-    // Sets the choices in order (a pick list selects its first item only for that item's text, else
-    // its second), then computes every derived value as showing the panel does.
-    void applyChoices(const std::vector<FieldChoice>& choices);
     // dll_test_restore: the fields as a panel of this method showed them, by object name. Names of no
     // field of this panel and read-only labels are skipped; the fields are unlocked and the choices
     // applied. A factor the operator picked after the size stays picked: the size handler selects the
@@ -120,8 +117,12 @@ public:
 private:
     static std::size_t index(FieldId id) { return static_cast<std::size_t>(id); }
     FieldState& mutableField(FieldId id);
-    // The text a field takes for a chosen text.
+    // The text a field takes for a chosen text: a pick list selects its first item only for that item's
+    // text, else its second.
     std::string choiceText(FieldId id, std::string text) const;
+    // Sets the choices in order, then computes every derived value (FormShow and restoreFields).
+    void applyChoices(const std::vector<FieldChoice>& choices);
+    // Grade decimals where the grade sets them, then the mode, count and size handlers.
     void recomputeDerivedValues();
     void fieldChanged(FieldId id);
     void handOverDivisor(float divisor);
