@@ -9,8 +9,10 @@
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
+#include "storage/transaction.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace vamo::evaluation {
@@ -52,15 +54,9 @@ std::string groupFileEntry(plugin::PluginModule& module) {
     return module.currentGroupFilePath().string() + ";";
 }
 
-} // namespace
-
-void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, int count, int uploadFlag,
-                    const EvaluationServices& services) {
-    auto& panel = module.panel();
-    const auto& method = module.method();
-    const auto& traits = method.evaluation;
-    panel.unlockFields();
-
+// The stored peaks and second values of specimens 1..kMaxSpecimens, with the panel's decimals and divisor.
+rules::GroupInput storedGroup(const plugin::PanelModel& panel, const plugin::EvaluationTraits& traits,
+                              storage::Database& groupFile, int count) {
     rules::GroupInput group;
     group.count = count;
     group.forceDecimals = plugin::integerIn(panel.force_decimals(), "force_decimals");
@@ -86,53 +82,119 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
                                                secondName + " of specimen " + std::to_string(i));
         }
     }
+    return group;
+}
 
-    auto summary = openSummaryDatabase(module.stationFolder());
+std::vector<SummaryValue> summaryRow(plugin::PluginModule& module, const rules::GroupInput& group,
+                                     const rules::GroupOutcome& outcome, const EvaluationServices& services) {
+    const auto& panel = module.panel();
+    const auto& traits = module.method().evaluation;
+    std::vector<SummaryValue> row{
+        {"wbbh", panel.text(FieldId::Edit_bh)},
+        {"synx", traits.summaryMethodName},
+        {"sjpz", summaryText(panel, traits.summary.variety)},
+        {"qddj", summaryText(panel, traits.summary.grade)},
+        {"sjgg", summaryText(panel, traits.summary.size)},
+        {"speed", summaryText(panel, traits.summary.speed)},
+        {"numb", panel.text(FieldId::ComboBox_sjks)},
+    };
+    if (traits.summary.spanColumn) {
+        row.push_back({"kj", "100"});
+    }
+    row.push_back({"mj", platform::formatFixed(panel.area_factor() * 1000.0f, 3)});
+    row.push_back({"xzxs", summaryText(panel, traits.summary.factor)});
+    for (int i = 1; i <= rules::kMaxSpecimens; ++i) {
+        const auto index = static_cast<std::size_t>(i - 1);
+        row.push_back({"zhz" + std::to_string(i), platform::formatFixed(group.force[index], 3)});
+        row.push_back({"qdz" + std::to_string(i), platform::formatFixed(group.second[index], 3)});
+    }
+    row.push_back({"yxlz", outcome.validForce});
+    row.push_back({"yxqd", outcome.validStrength});
+    row.push_back({"lq", summaryText(panel, traits.summary.age)});
+    row.push_back({"date_time", services.now()});
+    row.push_back({summaryGroupColumn, groupFileEntry(module)});
+    row.push_back({"end_flag", "yes"});
+    row.push_back({"read_flag", "no"});
+    return row;
+}
 
+// Replaces the group's evaluation rows of test_set: every row of a name written here goes, the new rows
+// follow the rows of the group's parameters and specimens in the evaluation's order.
+void replaceEvaluationRows(storage::Database& groupFile, const std::vector<rules::NamedValue>& rows) {
+    std::set<std::string> replaced;
+    for (const auto& row : rows) {
+        if (replaced.insert(row.name).second) {
+            groupFile.execute("delete from test_set where name=?", {row.name});
+        }
+    }
+    for (const auto& row : rows) {
+        groupFile.execute("insert into test_set(name,str) values(?,?)", {row.name, row.value});
+    }
+}
+
+// Writes the evaluation of the group whole or not at all: the test_set rows in a transaction on the
+// group file, the summary row in one on the summary database. The summary commits first and the group
+// file last, so that a group file holds its evaluation only when everything was written; one that
+// does not is evaluated again by 结束一组, which replaces rather than adds.
+void storeEvaluation(const std::filesystem::path& stationFolder, storage::Database& groupFile,
+                     const std::vector<rules::NamedValue>& testSetRows,
+                     const std::optional<std::vector<SummaryValue>>& summaryValues) {
+    // The engine does not name the database in every message; the operator needs to know which it is.
+    const auto writeTo = [](storage::Database& database, auto&& write) {
+        try {
+            write();
+        } catch (const std::exception& error) {
+            const std::string text = error.what();
+            if (text.find(database.path()) != std::string::npos) {
+                throw;
+            }
+            throw storage::DatabaseError(text + " (database '" + database.path() + "')");
+        }
+    };
+    try {
+        auto summary = openSummaryDatabase(stationFolder);
+        storage::Transaction groupWrite(groupFile);
+        writeTo(groupFile, [&] { replaceEvaluationRows(groupFile, testSetRows); });
+        if (summaryValues) {
+            storage::Transaction summaryWrite(summary);
+            writeTo(summary, [&] {
+                replaceSummaryRow(summary, *summaryValues);
+                summaryWrite.commit();
+            });
+        }
+        writeTo(groupFile, [&] { groupWrite.commit(); });
+    } catch (const std::exception& error) {
+        throw plugin::PluginError(std::string(kEvaluationIncomplete) + error.what());
+    }
+}
+
+} // namespace
+
+void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, int count, int uploadFlag,
+                    const EvaluationServices& services) {
+    auto& panel = module.panel();
+    const auto& traits = module.method().evaluation;
+    panel.unlockFields();
+
+    const rules::GroupInput group = storedGroup(panel, traits, groupFile, count);
     const rules::RuleChoice& rule = traits.rule;
     const rules::GroupOutcome outcome = rules::evaluateGroup(rule, group);
+    const int panelCount = panel.integerIn(FieldId::ComboBox_sjks);
+    const bool summaryWanted = traits.summaryOnlyForFlagOne ? uploadFlag == 1 : uploadFlag != 0;
+    std::optional<std::vector<SummaryValue>> summary;
+    if (summaryWanted) {
+        summary = summaryRow(module, group, outcome, services);
+    }
+    storeEvaluation(module.stationFolder(), groupFile, rules::groupTestSetRows(rule.family, outcome),
+                    summary);
+
+    // Shown only once the evaluation is stored.
     for (int specimen : outcome.marked) {
         panel.setGridCell(1, specimen, "*" + panel.grid().cell(1, specimen));
-    }
-    const int panelCount = panel.integerIn(FieldId::ComboBox_sjks);
-    for (const auto& row : rules::groupTestSetRows(rule.family, outcome)) {
-        groupFile.execute("insert into test_set(name,str) values(?,?)", {row.name, row.value});
     }
     for (const auto& cell : rules::groupGridCells(rule.family, outcome, panelCount)) {
         panel.setGridCell(cell.column, cell.row, cell.text);
     }
-
-    const bool summaryWanted = traits.summaryOnlyForFlagOne ? uploadFlag == 1 : uploadFlag != 0;
-    if (summaryWanted) {
-        std::vector<SummaryValue> row{
-            {"wbbh", panel.text(FieldId::Edit_bh)},
-            {"synx", traits.summaryMethodName},
-            {"sjpz", summaryText(panel, traits.summary.variety)},
-            {"qddj", summaryText(panel, traits.summary.grade)},
-            {"sjgg", summaryText(panel, traits.summary.size)},
-            {"speed", summaryText(panel, traits.summary.speed)},
-            {"numb", panel.text(FieldId::ComboBox_sjks)},
-        };
-        if (traits.summary.spanColumn) {
-            row.push_back({"kj", "100"});
-        }
-        row.push_back({"mj", platform::formatFixed(panel.area_factor() * 1000.0f, 3)});
-        row.push_back({"xzxs", summaryText(panel, traits.summary.factor)});
-        for (int i = 1; i <= rules::kMaxSpecimens; ++i) {
-            const auto index = static_cast<std::size_t>(i - 1);
-            row.push_back({"zhz" + std::to_string(i), platform::formatFixed(group.force[index], 3)});
-            row.push_back({"qdz" + std::to_string(i), platform::formatFixed(group.second[index], 3)});
-        }
-        row.push_back({"yxlz", outcome.validForce});
-        row.push_back({"yxqd", outcome.validStrength});
-        row.push_back({"lq", summaryText(panel, traits.summary.age)});
-        row.push_back({"date_time", services.now()});
-        row.push_back({"sjwj", groupFileEntry(module)});
-        row.push_back({"end_flag", "yes"});
-        row.push_back({"read_flag", "no"});
-        insertSummaryRow(summary, row);
-    }
-
     module.dialogs().message("组号+1,更改组号", "组号+1");
     if (traits.advancesGroupNumber) {
         panel.setText(FieldId::Edit_bh, nextGroupNumber(panel.text(FieldId::Edit_bh)));

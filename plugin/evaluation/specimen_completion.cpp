@@ -8,6 +8,7 @@
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
+#include "plugin/frame/specimen_curve.h"
 #include "plugin/frame/upload_record.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
@@ -68,11 +69,6 @@ plugin::SpecimenResults specimenResults(const plugin::PanelModel& panel,
     return results;
 }
 
-std::string curveSource(const std::filesystem::path& stationFolder, const EndOneArguments& arguments) {
-    return "[;database=" + (stationFolder / "db" / arguments.curveFile).string() + "]."
-           + arguments.curveTable;
-}
-
 // Stores specimen n whole or not at all; returns the raised count.
 std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& panel,
                           const std::filesystem::path& stationFolder, const EndOneArguments& arguments,
@@ -85,7 +81,7 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                         "speed Single default 0)");
     groupFile.execute("insert into result_point" + n
                       + "(press,run_time,speed) select press,run_time,speed from "
-                      + curveSource(stationFolder, arguments));
+                      + plugin::curveSource(stationFolder, arguments.curveFile, arguments.curveTable));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
     for (const auto& [name, value] : results.rows) {
         groupFile.execute("insert into result" + n + "(result_name,str) values(?,?)", {name, value});

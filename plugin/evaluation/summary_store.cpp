@@ -2,6 +2,10 @@
 
 #include "plugin/frame/normal_database.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
 namespace vamo::evaluation {
 
 std::string createSummaryTable() {
@@ -40,6 +44,15 @@ void insertSummaryRow(storage::Database& summary, const std::vector<SummaryValue
         texts.push_back(value.text);
     }
     summary.execute("insert into test_result(" + columns + ") values(" + placeholders + ")", texts);
+}
+
+void replaceSummaryRow(storage::Database& summary, const std::vector<SummaryValue>& values) {
+    const auto group = std::ranges::find(values, std::string_view(summaryGroupColumn), &SummaryValue::column);
+    if (group == values.end()) {
+        throw std::invalid_argument("a summary row without its group file cannot replace the group's row");
+    }
+    summary.execute("delete from test_result where " + std::string(summaryGroupColumn) + "=?", {group->text});
+    insertSummaryRow(summary, values);
 }
 
 } // namespace vamo::evaluation

@@ -24,4 +24,11 @@ struct SummaryValue {
 };
 void insertSummaryRow(storage::Database& summary, const std::vector<SummaryValue>& values);
 
+// The column that names a summary row's group: its group record file ("<path>;").
+inline constexpr const char* summaryGroupColumn = "sjwj";
+
+// The group's summary row in place of every row of the same group (summaryGroupColumn, which `values`
+// must hold), so that a group evaluated again has one row, the last one written.
+void replaceSummaryRow(storage::Database& summary, const std::vector<SummaryValue>& values);
+
 } // namespace vamo::evaluation

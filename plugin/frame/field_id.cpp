@@ -46,6 +46,15 @@ std::string_view objectName(FieldId id) {
     return defaultsOf(id).objectName;
 }
 
+std::optional<FieldId> fieldNamed(std::string_view name) {
+    for (std::size_t index = 0; index < kFieldCount; ++index) {
+        if (kDefaults[index].objectName == name) {
+            return static_cast<FieldId>(index);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string_view captionObjectName(FieldId id) {
     return defaultsOf(id).captionName;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace vamo::plugin {
@@ -49,6 +50,9 @@ enum class KeyFilter {
 
 // "Edit_bh", "ComboBox_qddj", "speed", ...
 std::string_view objectName(FieldId id);
+
+// The field of an object name (case as written); none for any other name.
+std::optional<FieldId> fieldNamed(std::string_view objectName);
 
 // The object name of the field's caption label: "Label_bh", "Label_qddj", ...; the stress-rate field's
 // caption is "Label_speed", the caption of the computed speed "Label_zhsd".

@@ -81,27 +81,57 @@ void PanelModel::FormShow(const CalendarDate& today, const std::filesystem::path
 
     const platform::IniFile ini(sysSetIni);
     const std::string section = settings::pluginSection(method_.name);
+    std::vector<FieldChoice> stored;
     for (const FieldSpec& spec : method_.fields) {
         if (spec.key.empty()) {
             continue;
         }
         setItems(spec.id, spec.items);
-        std::string value =
-            spec.restored ? ini.valueOr(section, spec.key, spec.defaultText) : spec.defaultText;
-        if (spec.kind == FieldKind::PickList) {
-            value = pickedItem(spec, value);
-        }
-        setText(spec.id, std::move(value));
+        stored.push_back(
+            {spec.id, spec.restored ? ini.valueOr(section, spec.key, spec.defaultText) : spec.defaultText});
     }
+    record_.curorder = "0";
+    record_.shch_flag.clear();
+    applyChoices(stored);
+}
+
+std::string PanelModel::choiceText(FieldId id, std::string text) const {
+    const FieldSpec& spec = method_.field(id);
+    return spec.kind == FieldKind::PickList ? pickedItem(spec, text) : text;
+}
+
+void PanelModel::applyChoices(const std::vector<FieldChoice>& choices) {
+    for (const FieldChoice& choice : choices) {
+        setText(choice.id, choiceText(choice.id, choice.text));
+    }
+    recomputeDerivedValues();
+}
+
+void PanelModel::recomputeDerivedValues() {
     if (method_.grade == GradeRule::TwoDecimalsForTwoMpa) {
         ComboBox_qddjChange();
     }
-
     ComboBox_ddlxChange();
-    record_.curorder = "0";
-    record_.shch_flag.clear();
     ComboBox_sjksChange();
     sizeHandler();
+}
+
+void PanelModel::restoreFields(const std::vector<std::pair<std::string, std::string>>& namedTexts) {
+    std::vector<FieldChoice> choices;
+    for (const auto& [name, text] : namedTexts) {
+        const std::optional<FieldId> id = fieldNamed(name);
+        if (id && hasField(*id) && method_.field(*id).kind != FieldKind::Label) {
+            choices.push_back({*id, text});
+        }
+    }
+    unlockFields();
+    applyChoices(choices);
+    for (const FieldChoice& choice : choices) {
+        std::string shown = choiceText(choice.id, choice.text);
+        if (text(choice.id) != shown) {
+            operatorChanged(choice.id, std::move(shown));
+        }
+    }
 }
 
 void PanelModel::save_menu(const std::filesystem::path& sysSetIni) const {

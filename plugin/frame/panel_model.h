@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vamo::plugin {
@@ -28,6 +29,12 @@ public:
     virtual ~PanelObserver() = default;
     virtual void fieldChanged(FieldId id) = 0;
     virtual void gridChanged() = 0;
+};
+
+// A text for a field, as sys_set.ini stores it or as a panel showed it.
+struct FieldChoice {
+    FieldId id;
+    std::string text;
 };
 
 // Receives the strength divisor whenever it is recomputed (the host's fget_s).
@@ -68,6 +75,12 @@ public:
     // Writes the keys of the save order into the plug-in's section, in one save.
     void save_menu(const std::filesystem::path& sysSetIni) const;
 
+    // dll_test_restore: the fields as a panel of this method showed them, by object name. Names of no
+    // field of this panel and read-only labels are skipped; the fields are unlocked and the choices
+    // applied. A factor the operator picked after the size stays picked: the size handler selects the
+    // size's own factor, so a choice the computation replaced is set again with its handler.
+    void restoreFields(const std::vector<std::pair<std::string, std::string>>& namedTexts);
+
     // The size handler (ComboBox_mjChange; in pasteflex the edge handler ComboBox_bcChange).
     void sizeHandler();
     // The factor handler: strength divisor := area_factor / ComboBox_xzxs, handed to the host.
@@ -104,6 +117,13 @@ public:
 private:
     static std::size_t index(FieldId id) { return static_cast<std::size_t>(id); }
     FieldState& mutableField(FieldId id);
+    // The text a field takes for a chosen text: a pick list selects its first item only for that item's
+    // text, else its second.
+    std::string choiceText(FieldId id, std::string text) const;
+    // Sets the choices in order, then computes every derived value (FormShow and restoreFields).
+    void applyChoices(const std::vector<FieldChoice>& choices);
+    // Grade decimals where the grade sets them, then the mode, count and size handlers.
+    void recomputeDerivedValues();
     void fieldChanged(FieldId id);
     void handOverDivisor(float divisor);
 

@@ -2,9 +2,14 @@
 // C boundary.
 #include "platform/text_encoding.h"
 #include "plugin/frame/loaded_plugin.h"
+#include "plugin/frame/plugin_error.h"
 #include "plugin_interface/exports.h"
 
 #include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using vamo::plugin::LoadedPlugin;
 using vamo::plugin::pluginExport;
@@ -72,6 +77,28 @@ float dll_test_start(std::int32_t, const char16_t* tester) noexcept {
 
 void dll_test_stop(std::int32_t) noexcept {
     pluginExport([](LoadedPlugin& plugin) { plugin.module.dll_test_stop(); });
+}
+
+std::int32_t dll_test_restore(std::int32_t count, const char16_t* const* names,
+                              const char16_t* const* texts) noexcept {
+    return pluginExport(std::int32_t{0}, [&](LoadedPlugin& plugin) {
+        if (count < 0 || (count > 0 && (names == nullptr || texts == nullptr))) {
+            throw vamo::plugin::PluginError("dll_test_restore: " + std::to_string(count)
+                                            + " fields without their names and texts");
+        }
+        std::vector<std::pair<std::string, std::string>> fields;
+        fields.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            fields.emplace_back(copied(names[i]), copied(texts[i]));
+        }
+        return plugin.module.dll_test_restore(fields);
+    });
+}
+
+std::int32_t dll_test_placement(const char16_t* curveFile, const char16_t* curveTable) noexcept {
+    return pluginExport(std::int32_t{-1}, [&](LoadedPlugin& plugin) {
+        return plugin.module.dll_test_placement(copied(curveFile), copied(curveTable));
+    });
 }
 
 } // extern "C"

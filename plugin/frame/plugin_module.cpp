@@ -2,6 +2,7 @@
 
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/plugin_error.h"
+#include "plugin/frame/specimen_curve.h"
 #include "plugin/frame/test_set_rows.h"
 #include "plugin_interface/settings_file.h"
 
@@ -167,6 +168,28 @@ float PluginModule::startGroup(PanelModel& model) {
     groupFile_ = createGroupFile(path, *templatePath, rows);
     model.ComboBox_sjksChange();
     return speed;
+}
+
+std::int32_t PluginModule::dll_test_restore(const std::vector<std::pair<std::string, std::string>>& fields) {
+    panel().restoreFields(fields);
+    return 1;
+}
+
+std::int32_t PluginModule::dll_test_placement(const std::string& curveFile, const std::string& curveTable) {
+    PanelModel& model = panel();
+    const std::filesystem::path path = currentGroupFilePath();
+    const std::string source = curveSource(services_.stationFolder(), curveFile, curveTable);
+    closeGroupFile();
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        return 0;
+    }
+    auto groupFile = storage::Database::open(path.string());
+    const int tested = readTestedCount(groupFile);
+    if (groupHoldsCurve(groupFile, tested, source)) {
+        return 1;
+    }
+    return tested >= model.integerIn(FieldId::ComboBox_sjks) ? 2 : 0;
 }
 
 void PluginModule::dll_test_stop() {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vamo::plugin {
 
@@ -61,6 +63,13 @@ public:
     float dll_test_getsp();
     float dll_test_start(const std::string& tester);
     void dll_test_stop();
+    // The panel's fields as the host read them, by object name (PanelModel::restoreFields). Returns 1.
+    std::int32_t dll_test_restore(const std::vector<std::pair<std::string, std::string>>& fields);
+    // Where a finished specimen whose curve is table `curveTable` of `curveFile` in the db folder stands
+    // in the panel's group: 0 no group file or room left, 1 a stored specimen holds exactly this curve,
+    // 2 the tested count reaches ComboBox_sjks. Reads only; the held group file is closed first, as by
+    // every operation on the group file.
+    std::int32_t dll_test_placement(const std::string& curveFile, const std::string& curveTable);
 
     // The group record file of the panel's group number and age (GroupFileError for a bad name).
     std::filesystem::path currentGroupFilePath();

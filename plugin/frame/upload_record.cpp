@@ -42,8 +42,8 @@ StoredSpecimen storedSpecimen(storage::Database& groupFile, int k) {
     return {resultText(groupFile, table, "峰值"), resultText(groupFile, table, "强度")};
 }
 
-// The group strength of the latest evaluation (a group evaluated again holds the row twice), "0" when it
-// is no number.
+// The group strength of the latest evaluation (the last row: a file evaluated again by an earlier version
+// holds the row twice), "0" when it is no number.
 std::string groupStrength(storage::Database& groupFile) {
     storage::Query query(groupFile, "Select * from test_set where name=?", {"有效强度"});
     if (query.eof()) {

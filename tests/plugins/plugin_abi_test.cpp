@@ -27,9 +27,10 @@ std::vector<std::string> builtPlugins() {
     return names;
 }
 
-const char* const kEveryPluginExports[] = {"ModalShow",       "Modalclose",      "set_sh_param",
-                                           "dll_test_getsp",  "dll_test_start",  "dll_test_stop",
-                                           "dll_test_endone", "dll_test_stored", "dll_test_endall"};
+const char* const kEveryPluginExports[] = {"ModalShow",        "Modalclose",        "set_sh_param",
+                                           "dll_test_getsp",   "dll_test_start",    "dll_test_stop",
+                                           "dll_test_endone",  "dll_test_stored",   "dll_test_endall",
+                                           "dll_test_restore", "dll_test_placement"};
 
 std::filesystem::path pluginPath(const std::string& name) {
     return std::filesystem::path(VAMO_STATION_DIR) / "dll" / (name + ".so");

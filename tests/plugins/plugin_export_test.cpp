@@ -45,6 +45,9 @@ using ShParamFunction = decltype(::set_sh_param);
 using SpeedFunction = decltype(::dll_test_getsp);
 using StartFunction = decltype(::dll_test_start);
 using StopFunction = decltype(::dll_test_stop);
+using RestoreFunction = decltype(::dll_test_restore);
+using PlacementFunction = decltype(::dll_test_placement);
+using EndOneFunction = decltype(::dll_test_endone);
 
 const std::filesystem::path& stationFolder() {
     static const vamo::testing::TempFolder folder;
@@ -124,6 +127,45 @@ void typeInto(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+// The object names and texts of the panel area's edits and lists, as the host reads them before it unloads
+// the plug-in.
+struct FieldTexts {
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> texts;
+
+    std::int32_t count() const { return static_cast<std::int32_t>(names.size()); }
+    std::vector<const char16_t*> namePointers() const { return pointers(names); }
+    std::vector<const char16_t*> textPointers() const { return pointers(texts); }
+
+private:
+    static std::vector<const char16_t*> pointers(const std::vector<std::u16string>& strings) {
+        std::vector<const char16_t*> result;
+        for (const auto& text : strings) {
+            result.push_back(text.c_str());
+        }
+        return result;
+    }
+};
+
+FieldTexts fieldTextsOf(const QWidget& area) {
+    FieldTexts fields;
+    for (const QObject* object : area.findChildren<QObject*>()) {
+        QString text;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(object)) {
+            text = edit->text();
+        } else if (const auto* list = qobject_cast<const QComboBox*>(object)) {
+            text = list->currentText();
+        } else {
+            continue;
+        }
+        if (!object->objectName().isEmpty()) {
+            fields.names.push_back(object->objectName().toStdU16String());
+            fields.texts.push_back(text.toStdU16String());
+        }
+    }
+    return fields;
 }
 
 class PluginExports : public ::testing::Test {
@@ -346,6 +388,88 @@ TEST_F(PluginExports, SetShParamFillsThePanel) {
     EXPECT_EQ(control<QComboBox>("ComboBox_sjql")->currentText(), "3");
     EXPECT_EQ(control<QComboBox>("ComboBox_mj")->currentText(), "40*40");
     EXPECT_FLOAT_EQ(receivedDivisors.back(), 1.6f);
+}
+
+// 打印报告, 结束一组 or the same method chosen again unload the plug-in; the fields the host read before
+// come back into the new panel, with everything computed from them.
+TEST_F(PluginExports, RestoreShowsTheFieldsReadBeforeTheReload) {
+    load("conccomp");
+    modalShow();
+    QLineEdit* number = control<QLineEdit>("Edit_bh");
+    number->clear();
+    typeInto(number, "A'1/混凝土-007");
+    control<QComboBox>("ComboBox_mj")->setCurrentText("100*100*100");
+    control<QComboBox>("ComboBox_xzxs")->setCurrentText("1.05"); // the operator's, not the size's 0.95
+    control<QComboBox>("ComboBox_ddlx")->setCurrentIndex(1);
+    const FieldTexts read = fieldTextsOf(*host.Panel1);
+    const float divisor = receivedDivisors.back();
+    EXPECT_FLOAT_EQ(divisor, 10.0f / 1.05f);
+    call<ModalcloseFunction>("Modalclose");
+    library.reset();
+
+    load("conccomp");
+    modalShow();
+    EXPECT_EQ(control<QLineEdit>("Edit_bh")->text().toStdString(), todayCompact() + "00001");
+    EXPECT_EQ(control<QComboBox>("ComboBox_xzxs")->currentText(), "0.95");
+    control<QLineEdit>("Edit_bh")->setEnabled(false); // as a started group leaves it
+    const auto names = read.namePointers();
+    const auto texts = read.textPointers();
+    EXPECT_EQ(call<RestoreFunction>("dll_test_restore", read.count(), names.data(), texts.data()), 1);
+    EXPECT_EQ(control<QLineEdit>("Edit_bh")->text(), "A'1/混凝土-007");
+    EXPECT_TRUE(control<QLineEdit>("Edit_bh")->isEnabled());
+    EXPECT_EQ(control<QComboBox>("ComboBox_mj")->currentText(), "100*100*100");
+    EXPECT_EQ(control<QComboBox>("ComboBox_xzxs")->currentText(), "1.05");
+    EXPECT_EQ(control<QComboBox>("ComboBox_ddlx")->currentText(), "连续试验");
+    EXPECT_TRUE(control<QComboBox>("ComboBox_yssj")->isVisible());
+    EXPECT_EQ(control<QLabel>("speed")->text(), "3.00"); // 0.3 MPa/s on 100 x 100 mm
+    EXPECT_FLOAT_EQ(receivedDivisors.back(), divisor);
+    EXPECT_EQ(fieldTextsOf(*host.Panel1).texts, read.texts);
+}
+
+TEST_F(PluginExports, RestoreWithoutThePanelOrItsTextsShowsAnErrorAndGivesZero) {
+    load("conccomp");
+    const char16_t* names[] = {u"Edit_bh"};
+    const char16_t* texts[] = {u"A001"};
+    {
+        ModalAnswers answers({QMessageBox::Ok});
+        EXPECT_EQ(call<RestoreFunction>("dll_test_restore", 1, names, texts), 0);
+        EXPECT_EQ(answers.seen.size(), 1);
+    }
+    modalShow();
+    {
+        ModalAnswers answers({QMessageBox::Ok, QMessageBox::Ok});
+        EXPECT_EQ(call<RestoreFunction>("dll_test_restore", 1, names, nullptr), 0);
+        EXPECT_EQ(call<RestoreFunction>("dll_test_restore", -1, names, texts), 0);
+        EXPECT_EQ(answers.seen.size(), 2);
+    }
+    EXPECT_EQ(call<RestoreFunction>("dll_test_restore", 0, nullptr, nullptr), 1);
+    EXPECT_EQ(control<QLineEdit>("Edit_bh")->text().toStdString(), todayCompact() + "00001");
+}
+
+TEST_F(PluginExports, PlacementTellsWhereTheSpecimenOfTheCurveStands) {
+    load("conccomp");
+    {
+        ModalAnswers answers({QMessageBox::Ok});
+        EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), -1) << "no panel";
+        EXPECT_EQ(answers.seen.size(), 1);
+    }
+    modalShow();
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), 0) << "no group file";
+    {
+        auto curve = vamo::storage::Database::create((stationFolder() / "db" / "temp_mdb.mdb").string());
+        curve.execute(
+            "Create Table temp(ID int IDENTITY(1,1) PRIMARY KEY,press Single default 0,run_time int,"
+            "length Single default 0,length1 Single default 0,length2 Single default 0,"
+            "speed Single default 0)");
+        curve.execute("insert into temp(press,run_time,speed) values(?,?,?)", {"12.5", "200", "6.75"});
+    }
+    ASSERT_GT(call<StartFunction>("dll_test_start", 0, u"张三"), 0.0f);
+    call<EndOneFunction>("dll_test_endone", 0, 300.0f, 0.0f, 0.0f, 0.0f, u"temp_mdb.mdb", u"temp");
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"temp_mdb.mdb", u"temp"), 1);
+    ModalAnswers answers({QMessageBox::Ok});
+    EXPECT_EQ(call<PlacementFunction>("dll_test_placement", u"missing.mdb", u"temp"), -1);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].contains("missing.mdb")) << answers.seen[0].toStdString();
 }
 
 TEST_F(PluginExports, TheModulusGivesItsFixedLoads) {

@@ -1,8 +1,14 @@
 // Specimen completion and group evaluation against real group record files.
 #include "completion_fixture.h"
 #include "platform/number_text.h"
+#include "plugin/evaluation/group_evaluation.h"
+#include "plugin/evaluation/summary_store.h"
+#include "plugin/frame/export_guard.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,19 +150,137 @@ TEST_F(CompletionTest, WithUploadingOffTheSummaryDatabaseIsMadeButGetsNoRow) {
         << "protected with the password";
 }
 
-TEST_F(CompletionTest, AGroupEvaluatedTwiceHoldsItsGroupRowsTwice) {
+// 结束一组 on a group that is evaluated already evaluates it again: its evaluation rows and its summary
+// row are replaced by the new evaluation's, also where an earlier version left them twice.
+TEST_F(CompletionTest, AGroupEvaluatedAgainHoldsOnlyItsLastEvaluation) {
     use("conccomp");
     for (float peak : {300.0f, 310.0f, 320.0f}) {
         specimen(peak, 1);
     }
+    const auto file = groupFile(kGroup, "7");
+    const std::vector<std::string> firstRows = plugin::test::testSetOf(file);
+    ASSERT_EQ(std::vector<std::string>(firstRows.end() - 2, firstRows.end()),
+              (std::vector<std::string>{"有效力值=310.00", "有效强度=13.8"}));
+    {
+        // The second specimen's record corrected, a row of an earlier evaluation left twice, and a
+        // summary row of another group.
+        auto database = storage::Database::open(file.string());
+        database.execute("update result2 set str=? where result_name=?", {"290.00", "峰值"});
+        database.execute("update result2 set str=? where result_name=?", {"12.9", "强度"});
+        database.execute("insert into test_set(name,str) values(?,?)", {"有效力值", "310.00"});
+        auto summary = openSummaryDatabase(root());
+        insertSummaryRow(summary, {{"wbbh", kGroup}, {"yxlz", "310.00"}, {"sjwj", file.string() + ";"}});
+        insertSummaryRow(summary, {{"wbbh", "other"}, {"yxlz", "1.00"}, {"sjwj", "other.mdb;"}});
+    }
+    panel().setText(FieldId::Edit_bh, kGroup);
+    services.now = [] { return std::string("2026-12-10 09:00:00"); };
+    endGroupEarly(harness->module, 1, services);
+
+    std::vector<std::string> expectedRows(firstRows.begin(), firstRows.end() - 2);
+    expectedRows.insert(expectedRows.end(), {"有效力值=303.33", "有效强度=13.5"});
+    EXPECT_EQ(plugin::test::testSetOf(file), expectedRows);
+    auto summary = storage::Database::open((root() / "output" / "Normal.mdb").string(), std::string("zup"));
+    storage::Query rows(summary, "Select * from test_result order by ID");
+    ASSERT_EQ(rows.rowCount(), 2u);
+    EXPECT_EQ(rows.field("sjwj"), "other.mdb;") << "another group's row stays";
+    rows.next();
+    EXPECT_EQ(rows.field("sjwj"), file.string() + ";");
+    EXPECT_EQ(rows.field("zhz2"), "290.000");
+    EXPECT_EQ(rows.field("yxlz"), "303.33");
+    EXPECT_EQ(rows.field("yxqd"), "13.5");
+    EXPECT_EQ(rows.field("date_time"), "2026-12-10 09:00:00");
+    EXPECT_EQ(cell(1, 4), "303.33");
+    EXPECT_EQ(cell(2, 5), "13.5");
+    EXPECT_EQ(panel().text(FieldId::Edit_bh), "2024030500002");
+}
+
+TEST_F(CompletionTest, AModulusGroupEvaluatedAgainKeepsOneSetOfItsRows) {
+    use("cmodulus");
+    panel().setText(FieldId::dbxzh, "0.010");
+    panel().setText(FieldId::gbxzh, "0.060");
+    for (float peak : {100.0f, 110.0f, 105.0f}) {
+        specimen(peak, 1);
+    }
+    const auto file = groupFile(kGroup, "28");
+    const std::vector<std::string> firstRows = plugin::test::testSetOf(file);
     panel().setText(FieldId::Edit_bh, kGroup);
     endGroupEarly(harness->module, 1, services);
-    const auto file = groupFile(kGroup, "7");
-    EXPECT_EQ(values(file, "有效力值"), (std::vector<std::string>{"310.00", "310.00"}));
-    EXPECT_EQ(values(file, "有效强度").size(), 2u);
+    EXPECT_EQ(plugin::test::testSetOf(file), firstRows);
+    EXPECT_EQ(values(file, "有效力值").size(), 2u) << "the modulus rule's own two rows";
+    EXPECT_EQ(values(file, "弹性模量").size(), 1u);
     auto summary = storage::Database::open((root() / "output" / "Normal.mdb").string(), std::string("zup"));
-    EXPECT_EQ(storage::Query(summary, "Select * from test_result").rowCount(), 2u);
+    EXPECT_EQ(storage::Query(summary, "Select * from test_result").rowCount(), 1u);
 }
+
+// A summary database that cannot take the row: the group file holds no evaluation, the group number
+// stays, the error says that 结束一组 evaluates the group again, and once the summary database is
+// sound again that gives one whole evaluation.
+struct BrokenSummary {
+    const char* name;
+    void (*breakIt)(const std::filesystem::path& normal);
+};
+
+void PrintTo(const BrokenSummary& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
+class EvaluationWithBrokenSummary : public CompletionTest,
+                                    public ::testing::WithParamInterface<BrokenSummary> {};
+
+TEST_P(EvaluationWithBrokenSummary, StoresNothingAndCanBeRunAgain) {
+    use("conccomp");
+    specimen(300.0f, 1);
+    specimen(310.0f, 1);
+    const auto file = groupFile(kGroup, "7");
+    const std::vector<std::string> rowsBefore = plugin::test::testSetOf(file);
+    const auto normal = root() / "output" / "Normal.mdb";
+    GetParam().breakIt(normal);
+
+    ASSERT_GT(start(), 0.0f);
+    const std::int32_t delay =
+        plugin::guardedCall(harness->dialogs, std::int32_t{-1}, [&] { return finish(320.0f, 1); });
+    EXPECT_EQ(delay, -1);
+    ASSERT_EQ(harness->dialogs.errors().size(), 1u);
+    const std::string error = harness->dialogs.errors().front();
+    EXPECT_TRUE(error.starts_with(kEvaluationIncomplete)) << error;
+    EXPECT_NE(error.find(normal.string()), std::string::npos) << error;
+    EXPECT_TRUE(harness->module.specimenStored()) << "the specimen itself is stored";
+    std::vector<std::string> stored = rowsBefore;
+    std::replace(stored.begin(), stored.end(), std::string("已试验块数=2"), std::string("已试验块数=3"));
+    EXPECT_EQ(plugin::test::testSetOf(file), stored) << "no evaluation row";
+    EXPECT_EQ(panel().text(FieldId::Edit_bh), kGroup);
+    EXPECT_EQ(cell(1, 4), "");
+    EXPECT_EQ(cell(2, 5), "");
+    EXPECT_TRUE(messages().empty()) << "no 组号+1";
+
+    std::filesystem::remove_all(normal); // made anew from the template
+    endGroupEarly(harness->module, 1, services);
+    stored.insert(stored.end(), {"有效力值=310.00", "有效强度=13.8"});
+    EXPECT_EQ(plugin::test::testSetOf(file), stored);
+    auto summary = storage::Database::open(normal.string(), std::string("zup"));
+    storage::Query row(summary, "Select * from test_result");
+    ASSERT_EQ(row.rowCount(), 1u);
+    EXPECT_EQ(row.field("yxlz"), "310.00");
+    EXPECT_EQ(row.field("zhz3"), "320.000");
+    EXPECT_EQ(panel().text(FieldId::Edit_bh), "2024030500002");
+    EXPECT_EQ(cell(1, 4), "310.00");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"组号+1,更改组号|组号+1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summaries, EvaluationWithBrokenSummary,
+    ::testing::Values(BrokenSummary{"damaged",
+                                    [](const std::filesystem::path& normal) {
+                                        std::ofstream(normal, std::ios::binary) << std::string(4096, '\x5a');
+                                    }},
+                      // Opened, but the row fails after the group file's rows were written.
+                      BrokenSummary{"without its table",
+                                    [](const std::filesystem::path& normal) {
+                                        storage::Database::create(normal.string(), std::string("zup"));
+                                    }},
+                      BrokenSummary{"a folder", [](const std::filesystem::path& normal) {
+                                        std::filesystem::create_directories(normal / "x");
+                                    }}));
 
 TEST_F(CompletionTest, WallBrickFlexuralForcesAreStoredInNewtons) {
     use("wallflex");

@@ -3,6 +3,7 @@
 // the write fails with an error that names the file, leaves the database sound and nothing half-made
 // beside it, and the same write succeeds once there is room again, without anything being restarted.
 #include "completion_fixture.h"
+#include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/summary_store.h"
 #include "plugin/frame/upload_record.h"
 #include "tests/support/database_checks.h"
@@ -93,6 +94,35 @@ TEST_F(CompletionTest, TheGroupFileOnAFullDisk) {
     EXPECT_EQ(integrityOf(file), "ok");
     EXPECT_EQ(value(file, "test_set", "已试验块数"), "2");
     EXPECT_EQ(value(file, "result2", "峰值"), "320.00");
+}
+
+// The group evaluation on a full disk stores nothing of itself, neither in the group file nor in the
+// summary database; 结束一组 evaluates the group again once there is room.
+TEST_F(CompletionTest, TheGroupEvaluationOnAFullDisk) {
+    use("conccomp");
+    const FullFileSystem disk(root() / "output");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNotMounted();
+    }
+    specimen(300.0f, 1);
+    specimen(320.0f, 1);
+    const auto file = currentGroupFile();
+    openSummaryDatabase(root());
+    const auto rowsBefore = plugin::test::testSetOf(file);
+    const std::vector<std::string> entriesBefore = disk.entries();
+    disk.fill();
+    const std::string error = errorOf([&] { endGroupEarly(harness->module, 1, services); });
+    EXPECT_TRUE(error.starts_with(kEvaluationIncomplete)) << error;
+    EXPECT_EQ(disk.entries(), entriesBefore) << "no journal left";
+    EXPECT_EQ(integrityOf(file), "ok");
+    EXPECT_EQ(plugin::test::testSetOf(file), rowsBefore);
+    EXPECT_EQ(rowsIn(disk / "Normal.mdb", "test_result"), 0u);
+    EXPECT_EQ(panel().text(FieldId::Edit_bh), "2024030500001");
+    disk.free();
+    EXPECT_EQ(errorOf([&] { endGroupEarly(harness->module, 1, services); }), "(no error)");
+    EXPECT_EQ(values(file, "有效力值"), (std::vector<std::string>{"310.00"}));
+    EXPECT_EQ(rowsIn(disk / "Normal.mdb", "test_result"), 1u);
+    EXPECT_EQ(panel().text(FieldId::Edit_bh), "2024030500002");
 }
 
 TEST_F(CompletionTest, TheUploadDatabaseOnAFullDisk) {

@@ -1,0 +1,89 @@
+#include "plugin/frame/specimen_curve.h"
+
+#include "plugin/frame/plugin_error.h"
+#include "storage/query.h"
+
+#include <array>
+#include <vector>
+
+namespace vamo::plugin {
+namespace {
+
+using CurveRow = std::array<std::string, 3>;
+
+constexpr const char* kCurveColumns = "press,run_time,speed";
+
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Characters that would end or split a database reference or a bracketed name in a statement.
+bool breaksReference(std::string_view text) {
+    return text.find_first_of("[];") != std::string_view::npos || hasControlCharacter(text);
+}
+
+std::vector<CurveRow> curveRows(storage::Database& database, const std::string& source) {
+    storage::Query query(database,
+                         std::string("select ") + kCurveColumns + " from " + source + " order by ID");
+    std::vector<CurveRow> rows;
+    rows.reserve(query.rowCount());
+    for (; !query.eof(); query.next()) {
+        rows.push_back({query.field("press"), query.field("run_time"), query.field("speed")});
+    }
+    return rows;
+}
+
+bool storedCurveEquals(storage::Database& groupFile, const std::string& table,
+                       const std::vector<CurveRow>& curve) {
+    const storage::Query count(groupFile, "select count(*) as points from " + table);
+    if (static_cast<std::size_t>(count.integerField("points")) != curve.size()) {
+        return false;
+    }
+    return curveRows(groupFile, table) == curve;
+}
+
+} // namespace
+
+std::string curveSource(const std::filesystem::path& stationFolder, std::string_view curveFile,
+                        std::string_view curveTable) {
+    const std::string file(curveFile);
+    if (file.empty() || file == "." || file.find_first_of("/\\") != std::string::npos
+        || file.find("..") != std::string::npos || file.front() == ' ' || file.back() == ' '
+        || breaksReference(file)) {
+        throw PluginError("曲线数据库\"" + file + "\"不是 db 文件夹中的文件名");
+    }
+    if (curveTable.empty() || breaksReference(curveTable)) {
+        throw PluginError("曲线表名\"" + std::string(curveTable) + "\"无效");
+    }
+    const std::string path = (stationFolder / "db" / file).string();
+    if (breaksReference(path)) {
+        throw PluginError("曲线数据库的路径" + path + "含有\"[\", \"]\"或\";\", 无法读取");
+    }
+    return "[;database=" + path + "].[" + std::string(curveTable) + "]";
+}
+
+bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string& source) {
+    const std::vector<CurveRow> curve = curveRows(groupFile, source);
+    if (curve.empty()) {
+        return false;
+    }
+    for (int specimen = 1; specimen <= tested; ++specimen) {
+        const std::string table = "result_point" + std::to_string(specimen);
+        if (!groupFile.hasTable(table)) {
+            throw GroupFileError("组记录文件 " + groupFile.path() + " 中没有第" + std::to_string(specimen)
+                                 + "块的曲线 " + table);
+        }
+        if (storedCurveEquals(groupFile, table, curve)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vamo::plugin
