@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vamo::host {
 
 namespace {
@@ -25,6 +27,27 @@ using platform::qt;
 const QStringList columnTitles{QStringLiteral("时间"),   QStringLiteral("试验方法"),
                                QStringLiteral("试验员"), QStringLiteral("最大力(kN)"),
                                QStringLiteral("原因"),   QStringLiteral("组号")};
+
+// An axis that shows values up to `largest` large: ten steps of 1, 2 or 5 times a power of ten.
+AxisScale fitted(double largest) {
+    const double wanted = std::max(largest * 1.1, 1.0) / 10.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
+    double step = magnitude * 10.0;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (magnitude * factor >= wanted) {
+            step = magnitude * factor;
+            break;
+        }
+    }
+    return {0, step * 10.0, step, false};
+}
+
+ChartAxes fittedAxes(double largestTime, double largestForce) {
+    ChartAxes axes;
+    axes.time = fitted(largestTime);
+    axes.force = fitted(largestForce);
+    return axes;
+}
 
 std::string methodName(const std::string& library) {
     const methods::TestMethod* method = methods::findByLibrary(library);
@@ -41,7 +64,7 @@ KeptSpecimensDialog::KeptSpecimensDialog(KeptSpecimens& kept, users::LoginState 
       dialogs_(dialogs) {
     setObjectName("KeptSpecimensForm");
     setWindowTitle(QStringLiteral("未归档试件"));
-    resize(1000, 640);
+    resize(1000, 800);
     auto* column = new QVBoxLayout(this);
     list_ = new QTableWidget(0, static_cast<int>(columnTitles.size()));
     list_->setObjectName("KeptList");
@@ -50,7 +73,7 @@ KeptSpecimensDialog::KeptSpecimensDialog(KeptSpecimens& kept, users::LoginState 
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->horizontalHeader()->setStretchLastSection(true);
-    column->addWidget(list_, 2);
+    column->addWidget(list_, 1);
     curve_ = new LoadChart;
     curve_->setObjectName("KeptCurve");
     column->addWidget(curve_, 3);
@@ -137,8 +160,6 @@ void KeptSpecimensDialog::showSelected() {
     if (entry != nullptr && entry->file) {
         const RecordedSpecimen& specimen = entry->file->specimen;
         group_->setText(qt(specimen.field("Edit_bh")));
-        ChartAxes axes;
-        axes.resetForRun();
         double largestTime = 0.0;
         double largestForce = 0.0;
         for (const auto& point : specimen.points) {
@@ -148,8 +169,7 @@ void KeptSpecimensDialog::showSelected() {
             largestTime = std::max(largestTime, seconds);
             largestForce = std::max(largestForce, force);
         }
-        axes.growFor(largestTime, largestForce);
-        curve_->showAxes(axes);
+        curve_->showAxes(fittedAxes(largestTime, largestForce));
         curve_->addPeakMark(specimen.peakTimeMs / 1000.0f, specimen.peakForce,
                             "最大力 " + platform::formatFixed(specimen.peakForce, 2) + "kN");
     } else {

@@ -246,7 +246,8 @@ scenario_kept() {
     printf '[系统参数1]\n数据上传=1\n' > "$station/sys_set.ini"
     start_loadsim --noise 0 --seed 1 --breaks 32,40,30,30,32,40 --rate 15 --hold 1 --pause 6 --start-delay 4
     start_station
-    # No upload program: its message (no caption) is answered first.
+    # No upload program: its message (no caption, over the main window) is answered first.
+    wait_window "压力机试验系统.*" 20 > /dev/null || fail "the main window is not shown at start-up"
     local box=""
     for _ in $(seq 1 100); do
         box=$(other_window_of_host) && break

@@ -5,9 +5,11 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -29,8 +31,11 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
     ASSERT_TRUE(window->startUp());
     window->show();
     ASSERT_NE(dockedPanel(), nullptr);
-    // A choice on the panel that is not saved, and an armed run whose group file the plug-in holds open.
+    // Choices on the panel that are not saved, and an armed run whose group file the plug-in holds open.
     gradeChoice()->setCurrentIndex(gradeChoice()->findText("C30"));
+    auto* groupNumber = dockedPanel()->findChild<QLineEdit*>("Edit_bh");
+    groupNumber->selectAll();
+    QTest::keyClicks(groupNumber, "B7-x'");
     control<QPushButton>("test_start_b")->click();
     runPostedJobs();
     ASSERT_EQ(window->run().runState(), RunState::Armed);
@@ -47,6 +52,7 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
                 "panels "
                     + std::to_string(window->panelArea()->findChildren<QWidget*>("concflex_form").size()),
                 gradeChoice()->currentText().toStdString(),
+                dockedPanel()->findChild<QLineEdit*>("Edit_bh")->text().toStdString(),
                 "saved " + platform::readIniValue(station.settingsFile(), "conccomp_menu", "qddj", "none")};
         // The real browser: today's group that the start created is listed.
         QtHostForms real(station.folder(), dialogs, window.get());
@@ -69,8 +75,9 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
     printReport();
 
     EXPECT_EQ(forms.log.back(), "recordBrowser");
+    // The panel comes back as it was, the group and the unsaved choice with it, and nothing is saved.
     EXPECT_EQ(seen, (std::vector<std::string>{" 系统状态：打印", "state 0", "flag 0", "loaded",
-                                              "old panel freed", "panels 1", "C15", "saved none"}));
+                                              "old panel freed", "panels 1", "C30", "B7-x'", "saved none"}));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].starts_with("SNKY-")) << listed[0];
     EXPECT_EQ(statusPanel(1), " 系统状态：停止");
