@@ -39,4 +39,14 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return false;
 }
 
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace vamo::platform

@@ -18,4 +18,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // `part` occurs in `text`, ASCII letters compared without regard to case.
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 
+// Whether `text` holds an ASCII control character (below 0x20, or DEL), which no file name or SQL name may.
+bool hasControlCharacter(std::string_view text);
+
 } // namespace vamo::platform

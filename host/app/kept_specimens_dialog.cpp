@@ -1,5 +1,6 @@
 #include "host/app/kept_specimens_dialog.h"
 
+#include "host/app/core/specimen_chart.h"
 #include "host/app/load_chart.h"
 #include "host/methods/method_catalogue.h"
 #include "host/users/user_store.h"
@@ -16,8 +17,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace vamo::host {
 
 namespace {
@@ -27,27 +26,6 @@ using platform::qt;
 const QStringList columnTitles{QStringLiteral("时间"),   QStringLiteral("试验方法"),
                                QStringLiteral("试验员"), QStringLiteral("最大力(kN)"),
                                QStringLiteral("原因"),   QStringLiteral("组号")};
-
-// An axis that shows values up to `largest` large: ten steps of 1, 2 or 5 times a power of ten.
-AxisScale fitted(double largest) {
-    const double wanted = std::max(largest * 1.1, 1.0) / 10.0;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
-    double step = magnitude * 10.0;
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (magnitude * factor >= wanted) {
-            step = magnitude * factor;
-            break;
-        }
-    }
-    return {0, step * 10.0, step, false};
-}
-
-ChartAxes fittedAxes(double largestTime, double largestForce) {
-    ChartAxes axes;
-    axes.time = fitted(largestTime);
-    axes.force = fitted(largestForce);
-    return axes;
-}
 
 std::string methodName(const std::string& library) {
     const methods::TestMethod* method = methods::findByLibrary(library);
@@ -155,24 +133,13 @@ void KeptSpecimensDialog::setBusy(bool busy) {
 }
 
 void KeptSpecimensDialog::showSelected() {
-    curve_->clearSeries();
     const auto* entry = selected();
     if (entry != nullptr && entry->file) {
         const RecordedSpecimen& specimen = entry->file->specimen;
         group_->setText(qt(specimen.field("Edit_bh")));
-        double largestTime = 0.0;
-        double largestForce = 0.0;
-        for (const auto& point : specimen.points) {
-            const double seconds = static_cast<double>(point.elapsedMs) / 1000.0;
-            const double force = platform::parseFloatingPoint(point.force).value_or(0.0);
-            curve_->addCurvePoint(seconds, force);
-            largestTime = std::max(largestTime, seconds);
-            largestForce = std::max(largestForce, force);
-        }
-        curve_->showAxes(fittedAxes(largestTime, largestForce));
-        curve_->addPeakMark(specimen.peakTimeMs / 1000.0f, specimen.peakForce,
-                            "最大力 " + platform::formatFixed(specimen.peakForce, 2) + "kN");
+        drawSpecimen(*curve_, specimen, platform::formatFixed(specimen.peakForce, 2), true);
     } else {
+        curve_->clearSeries();
         group_->clear();
     }
     curve_->refresh();

@@ -1,5 +1,6 @@
 #include "plugin/frame/group_file.h"
 
+#include "platform/ascii_text.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/partial_file.h"
 #include "plugin/frame/plugin_error.h"
@@ -21,16 +22,6 @@ std::size_t characterCount(std::string_view utf8) {
     return count;
 }
 
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void checkNamePart(std::string_view text, std::string_view what) {
     std::string reason;
     if (text.empty()) {
@@ -41,7 +32,7 @@ void checkNamePart(std::string_view text, std::string_view what) {
         reason = "含有\"\\\"";
     } else if (text.find("..") != std::string_view::npos) {
         reason = "含有\"..\"";
-    } else if (hasControlCharacter(text)) {
+    } else if (platform::hasControlCharacter(text)) {
         reason = "含有控制字符";
     } else {
         return;

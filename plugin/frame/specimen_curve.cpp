@@ -1,5 +1,6 @@
 #include "plugin/frame/specimen_curve.h"
 
+#include "platform/ascii_text.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
 
@@ -13,19 +14,9 @@ using CurveRow = std::array<std::string, 3>;
 
 constexpr const char* kCurveColumns = "press,run_time,speed";
 
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Characters that would end or split a database reference or a bracketed name in a statement.
 bool breaksReference(std::string_view text) {
-    return text.find_first_of("[];") != std::string_view::npos || hasControlCharacter(text);
+    return text.find_first_of("[];") != std::string_view::npos || platform::hasControlCharacter(text);
 }
 
 std::vector<CurveRow> curveRows(storage::Database& database, const std::string& source) {

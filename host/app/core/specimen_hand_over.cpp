@@ -1,5 +1,6 @@
 #include "host/app/core/specimen_hand_over.h"
 
+#include "host/app/core/specimen_chart.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
 
@@ -237,22 +238,7 @@ void SpecimenHandOver::renderImages(RecordedSpecimen& specimen) {
     if (events_.recording()) {
         return;
     }
-    ChartAxes axes;
-    axes.resetForRun();
-    chart_.clearSeries();
-    double largestTime = 0.0;
-    double largestForce = 0.0;
-    for (const auto& point : specimen.points) {
-        const double seconds = static_cast<double>(point.elapsedMs) / 1000.0;
-        const double force = numberIn(point.force);
-        chart_.addCurvePoint(seconds, force);
-        largestTime = std::max(largestTime, seconds);
-        largestForce = std::max(largestForce, force);
-    }
-    axes.growFor(largestTime, largestForce);
-    chart_.showAxes(axes);
-    chart_.addPeakMark(specimen.peakTimeMs / 1000.0f, specimen.peakForce,
-                       "最大力 " + events_.forceText(specimen.peakForce) + "kN");
+    drawSpecimen(chart_, specimen, events_.forceText(specimen.peakForce), false);
     try {
         specimen.images = chart_.renderImages();
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "host/app/core/chart_axes.h"
 #include "host/app/core/server_link.h"
 #include "host/app/core/settings_forms.h"
+#include "host/app/core/specimen_chart.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/core/window_layout.h"
 #include "host/settings/sys_set_file.h"
@@ -12,6 +13,20 @@
 
 namespace vamo::host {
 namespace {
+
+// The view of one kept specimen: ten round steps that hold its curve with some room.
+TEST(ChartAxes, FittedToACurveInTenRoundSteps) {
+    const std::vector<std::pair<double, AxisScale>> cases{
+        {0.0, {0, 1, 0.1, false}},       {0.4, {0, 1, 0.1, false}},   {5.2, {0, 10, 1, false}},
+        {30.0, {0, 50, 5, false}},       {46.0, {0, 100, 10, false}}, {320.0, {0, 500, 50, false}},
+        {1000.0, {0, 2000, 200, false}},
+    };
+    for (const auto& [largest, scale] : cases) {
+        const ChartAxes axes = fittedAxes(largest, largest);
+        EXPECT_EQ(axes.force, scale) << largest;
+        EXPECT_EQ(axes.time, scale) << largest;
+    }
+}
 
 TEST(ChartAxes, GrowOneStepPerPointAndResetAtEveryRun) {
     ChartAxes axes;
