@@ -13,7 +13,7 @@
 namespace vamo::evaluation::testing {
 namespace {
 
-constexpr const char* kGroup = "2024030500001";
+constexpr const char* kPlacedGroup = "2024030500001";
 
 // Every file of the station folder with its bytes and its time of last change.
 using FolderSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
@@ -83,7 +83,7 @@ TEST_F(PlacementTest, ACompleteGroupWithoutTheCurveIsComplete) {
     specimen(400.0f);
     ASSERT_EQ(panel().text(FieldId::Edit_bh), "2024030500002") << "evaluated";
     EXPECT_EQ(placement(), 0) << "the panel's group is the next one";
-    panel().setText(FieldId::Edit_bh, kGroup);
+    panel().setText(FieldId::Edit_bh, kPlacedGroup);
     writeCurve(6);
     EXPECT_EQ(placement(), 2);
     writeCurve(4);
