@@ -20,7 +20,6 @@ public:
                          QWidget* parent = nullptr);
 
     QComboBox* portList() const { return port_; }
-    QComboBox* baudList() const { return baud_; }
 
 private:
     void selectDefaults();
@@ -41,8 +40,6 @@ class ParameterSettingsDialog : public QDialog {
 public:
     ParameterSettingsDialog(std::filesystem::path settingsFile, platform::Dialogs& dialogs,
                             QWidget* parent = nullptr);
-
-    QLineEdit* startThresholdField() const { return start_; }
 
 private:
     void confirm();

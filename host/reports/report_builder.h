@@ -26,7 +26,6 @@ public:
 
     // Where print_all.mdb is made; print/print_all.mdb of the station folder unless set.
     void setPrintAllFile(std::filesystem::path file) { printAllFile_ = std::move(file); }
-    const std::filesystem::path& printAllFile() const { return printAllFile_; }
 
     // Throws TemplateError for a missing or malformed template (checked before anything is written),
     // storage errors for a group file that cannot be read.

@@ -2,7 +2,14 @@
 
 // A whole station run for end-to-end tests: a temporary station folder with the real plug-ins, the main
 // window's real run control on its timers, and loadsim on a pseudo-terminal as COM1.
+#include "host/app/core/plugin_binding.h"
+#include "host/app/core/run_control.h"
+#include "host/app/run_timers.h"
 #include "host/app/tvamo_main.h"
+#include "host/controller/live_measurement.h"
+#include "host/controller/station_line.h"
+#include "host/methods/method_catalogue.h"
+#include "host/users/login.h"
 #include "storage/database.h"
 #include "storage/query.h"
 #include "storage/quoting.h"

@@ -62,7 +62,6 @@ std::vector<std::uint8_t> PollReader::feed(std::span<const std::uint8_t> bytes) 
             continue;
         }
         types.push_back(candidate[4]);
-        ++framesRead_;
         start += frameSize;
     }
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start));

@@ -28,12 +28,10 @@ public:
     std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes);
 
     std::uint64_t droppedBytes() const { return droppedBytes_; }
-    std::uint64_t framesRead() const { return framesRead_; }
 
 private:
     std::vector<std::uint8_t> buffer_;
     std::uint64_t droppedBytes_ = 0;
-    std::uint64_t framesRead_ = 0;
 };
 
 } // namespace vamo::loadsim

@@ -55,7 +55,6 @@ public:
     bool bindLibrary(const std::string& library) override;
     std::string libraryName() const override { return library_ ? libraryName_ : std::string(); }
     int generation() const override { return generation_; }
-    bool exportRunning() const { return exportRunning_; }
 
     bool busy() const override { return holds_ > 0 || exportRunning_; }
     void hold() override { ++holds_; }

@@ -26,7 +26,6 @@ public:
     // The plug-in became free: the next waiting job is scheduled.
     void pluginFreed();
 
-    bool jobRunning() const { return running_; }
     std::size_t waiting() const { return jobs_.size(); }
 
 private:

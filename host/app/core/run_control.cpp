@@ -23,8 +23,9 @@ constexpr auto startButtonHold = std::chrono::milliseconds(330);
 // Peaks are tracked only above the zero threshold plus this margin (kN).
 constexpr float peakMargin = 5.0f;
 
-// Every sixth idle second the upload link label is refreshed.
-constexpr int uploadLabelPeriod = 5;
+// The upload link label is refreshed when an idle second finds more than this many seconds since the
+// last refresh: every sixth second.
+constexpr int uploadLabelSeconds = 5;
 // A journal or kept file that could not be written (a full disk) is tried again every few seconds.
 constexpr int retryPeriod = 5;
 
@@ -60,7 +61,7 @@ RunControl::RunControl(RunParts parts, LoadSettings loadSettings)
                  parts.alarms},
                 {[this](float speedTarget) { speedTarget_ = speedTarget; },
                  [this](int endOneResult) {
-                     lastEndOneResult_ = endOneResult;
+                     continuousTestDelay_ = endOneResult;
                      if (recordingId_ == 0) {
                          status_.setStatus(StatusPanel::System, systemStateStopped);
                          live_.clearRun();
@@ -272,10 +273,10 @@ void RunControl::recordPoint(RunClock::time_point now, float force) {
 
 bool RunControl::second(RunClock::time_point now) {
     ++secondsCounter_;
-    ++fiveSecondCounter_;
+    ++secondsSinceUploadLabel_;
     const RunState state = runState();
-    if (state == RunState::Idle && fiveSecondCounter_ > uploadLabelPeriod) {
-        fiveSecondCounter_ = 0;
+    if (state == RunState::Idle && secondsSinceUploadLabel_ > uploadLabelSeconds) {
+        secondsSinceUploadLabel_ = 0;
         status_.refreshUploadLabel(settings_.uploadSwitch);
     }
     held_.commit();
@@ -289,7 +290,8 @@ bool RunControl::second(RunClock::time_point now) {
         finishRecording();
         return true;
     }
-    if (state == RunState::Armed && lastEndOneResult_ == 0) {
+    // During continuous testing an armed run waits for force without limit and says nothing.
+    if (state == RunState::Armed && continuousTestDelay_ == 0) {
         if (live_.values().force >= settings_.recordThreshold) {
             status_.setStatus(StatusPanel::Run, runningText);
         } else {
@@ -303,7 +305,7 @@ bool RunControl::second(RunClock::time_point now) {
             return false;
         }
     }
-    if (runState() == RunState::Idle && lastEndOneResult_ == 0) {
+    if (runState() == RunState::Idle && continuousTestDelay_ == 0) {
         status_.setStatus(StatusPanel::Run, stoppedText);
     }
     return true;

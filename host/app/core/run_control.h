@@ -109,7 +109,10 @@ public:
     bool runFlag() const { return runFlag_; }
     float speedTarget() const { return speedTarget_; }
     void setSpeedTarget(float target) { speedTarget_ = target; }
-    int lastEndOneResult() const { return lastEndOneResult_; }
+    // The continuous-test delay the plug-in answered for the last stored specimen (dll_test_endone): while
+    // it is not 0 the one-second step shows neither the countdown of an armed run nor the stop text, and
+    // an armed run waits for force without limit.
+    int continuousTestDelay() const { return continuousTestDelay_; }
     float peakTimeMs() const { return peakTimeMs_; }
     const ChartAxes& axes() const { return axes_; }
     // The axes of 量程显示 "sys" and of a method with axes of its own, shown on the chart at once.
@@ -160,9 +163,9 @@ private:
     double largestTime_ = 0.0;
     double largestForce_ = 0.0;
     int secondsCounter_ = 0;
-    int fiveSecondCounter_ = 0;
+    int secondsSinceUploadLabel_ = 0;
     int retryCounter_ = 0;
-    int lastEndOneResult_ = 0;
+    int continuousTestDelay_ = 0;
     // After 停止 during loading: no automatic start until the force has fallen below the start threshold.
     bool autoStartBlocked_ = false;
     std::string lastError_;

@@ -18,7 +18,6 @@ public:
     QComboBox* userList() const { return users_; }
     QLineEdit* passwordField() const { return password_; }
     QComboBox* portList() const { return ports_; }
-    QPushButton* loginButton() const { return login_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -688,7 +688,7 @@ TEST(RunControl, NonZeroDelayOfTheLastSpecimenSuppressesCountdownAndStopTexts) {
     f.force(0);
     f.tick();
     f.second();
-    EXPECT_EQ(f.run.lastEndOneResult(), 16);
+    EXPECT_EQ(f.run.continuousTestDelay(), 16);
     f.status.status[statusRun] = "unchanged";
     f.second();
     EXPECT_EQ(f.status.status[statusRun], "unchanged") << "idle: no stop text";

@@ -1,9 +1,8 @@
-// The controls of the main window: top strip of displays, chart, tool bar, right panel, status bar,
-// menus, and the layout rules applied on resizing.
+#include "host/app/main_window_controls.h"
+
 #include "host/app/core/server_link.h"
 #include "host/app/core/window_layout.h"
 #include "host/app/load_chart.h"
-#include "host/app/tvamo_main.h"
 #include "platform/ui/qt_text.h"
 
 #include <QActionGroup>
@@ -11,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,8 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace vamo;
-using vamo::platform::qt;
+namespace vamo::host {
+
+using platform::qt;
 
 namespace {
 
@@ -52,23 +53,28 @@ int rowHeightFor(int pointSize) {
 
 } // namespace
 
-void Tvamo_main::buildControls() {
+MainWindowControls::MainWindowControls(QMainWindow& window, RunTimers& timers,
+                                       const std::filesystem::path& stationFolder,
+                                       MainWindowCommands commands)
+    : window_(window),
+      commands_(std::move(commands)) {
     auto* centre = new QWidget;
     auto* columns = new QHBoxLayout(centre);
     columns->setContentsMargins(2, 2, 2, 2);
     auto* left = new QVBoxLayout;
     left->addWidget(buildTopStrip());
-    chart_ = new host::LoadChart();
+    chart_ = new LoadChart();
     left->addWidget(chart_, 1);
     columns->addLayout(left, 1);
-    columns->addWidget(buildRightPanel());
-    setCentralWidget(centre);
+    columns->addWidget(buildRightPanel(timers));
+    window_.setCentralWidget(centre);
     buildToolBar();
-    buildStatusBar();
+    status_ = std::make_unique<StationStatusBar>(*window_.statusBar(), *linkLabel_, stationFolder,
+                                                 commands_.systemStateShown, commands_.keptSpecimens);
     buildMenus();
 }
 
-QWidget* Tvamo_main::buildTopStrip() {
+QWidget* MainWindowControls::buildTopStrip() {
     topStrip_ = new QWidget;
     topStrip_->setObjectName("Panel_top");
     for (std::size_t i = 0; i < displaySpecs.size(); ++i) {
@@ -100,31 +106,26 @@ QWidget* Tvamo_main::buildTopStrip() {
         const int items = kind == settings::DisplayDecimals::Speed ? 3 : 4;
         QMenu* menu = decimalsMenu(kind, items);
         menu->setParent(value, menu->windowFlags());
-        connect(value, &QWidget::customContextMenuRequested, this,
-                [menu, value](const QPoint& at) { menu->popup(value->mapToGlobal(at)); });
+        QObject::connect(value, &QWidget::customContextMenuRequested, value,
+                         [menu, value](const QPoint& at) { menu->popup(value->mapToGlobal(at)); });
     }
     return topStrip_;
 }
 
-QMenu* Tvamo_main::decimalsMenu(settings::DisplayDecimals display, int items) {
-    auto* menu = new QMenu(this);
+QMenu* MainWindowControls::decimalsMenu(settings::DisplayDecimals display, int items) {
+    auto* menu = new QMenu(&window_);
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (int decimals = 0; decimals < items; ++decimals) {
         QAction* action = menu->addAction(QString::number(decimals) + QStringLiteral("位"));
         action->setCheckable(true);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, display, decimals] {
-            handled([&] {
-                live_.setDecimals(display, decimals);
-                settings::writeDisplayDecimals(settingsFile_, display, decimals);
-                fitDisplayFonts();
-            });
-        });
+        QObject::connect(action, &QAction::triggered, menu,
+                         [this, display, decimals] { commands_.setDecimals(display, decimals); });
     }
     // Opening the menu ticks the item of the current setting (none for a value outside the items).
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, display] {
-        const int current = live_.decimals(display);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, display] {
+        const int current = commands_.decimals(display);
         const auto actions = menu->actions();
         for (int i = 0; i < actions.size(); ++i) {
             actions[i]->setChecked(i == current);
@@ -133,17 +134,17 @@ QMenu* Tvamo_main::decimalsMenu(settings::DisplayDecimals display, int items) {
     return menu;
 }
 
-void Tvamo_main::buildToolBar() {
-    toolBar_ = new QToolBar(this);
+void MainWindowControls::buildToolBar() {
+    toolBar_ = new QToolBar(&window_);
     toolBar_->setObjectName("ToolBar1");
     toolBar_->setMovable(false);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    addToolBar(Qt::BottomToolBarArea, toolBar_);
+    window_.addToolBar(Qt::BottomToolBarArea, toolBar_);
     auto makeButton = [this](const char* name, const char* text) {
         auto* button = new QToolButton;
         button->setObjectName(name);
         button->setText(qt(text));
-        button->setMinimumWidth(host::toolButtonWidth);
+        button->setMinimumWidth(toolButtonWidth);
         toolBar_->addWidget(button);
         return button;
     };
@@ -154,7 +155,14 @@ void Tvamo_main::buildToolBar() {
     imageButtons_ = {makeButton("press_bd", ""), makeButton("press_jd", ""), makeButton("press_dh", "")};
     runButtons_->setEnabledAfterSpecimen(
         {testSelect_, mainPrint_, imageButtons_[0], imageButtons_[1], imageButtons_[2], endGroup_});
+    buildMethodMenu();
+    QObject::connect(testExit_, &QToolButton::clicked, testExit_, [this] { commands_.exit(); });
+    QObject::connect(endGroup_, &QToolButton::clicked, endGroup_, [this] { commands_.endGroup(); });
+    QObject::connect(mainPrint_, &QToolButton::clicked, mainPrint_, [this] { commands_.printReport(); });
+    buildUploadGroup();
+}
 
+void MainWindowControls::buildMethodMenu() {
     methodMenu_ = new QMenu(testSelect_);
     methodMenu_->setObjectName("PopupMenu_test");
     for (const methods::TestMethod& method : methods::menuMethods()) {
@@ -162,30 +170,29 @@ void Tvamo_main::buildToolBar() {
         action->setObjectName(qt(method.menuItem));
         action->setCheckable(true);
         const methods::MethodId id = method.id;
-        connect(action, &QAction::triggered, this,
-                [this, id] { queue_.submit([this, id] { chooseMethod(id); }); });
+        QObject::connect(action, &QAction::triggered, methodMenu_,
+                         [this, id] { commands_.chooseMethod(id); });
         methodActions_.push_back({id, action});
     }
     // The window definition ticks 普通混凝土劈列抗拉; the start-up's choice of method unticks it.
     methodAction(methods::MethodId::ConcreteSplitting)->setChecked(true);
-    connect(methodMenu_, &QMenu::aboutToShow, this, [this] { run().abandonRun(); });
+    QObject::connect(methodMenu_, &QMenu::aboutToShow, methodMenu_,
+                     [this] { commands_.methodMenuOpening(); });
     testSelect_->setMenu(methodMenu_);
     testSelect_->setPopupMode(QToolButton::InstantPopup);
+}
 
-    connect(testExit_, &QToolButton::clicked, this, &Tvamo_main::shutdown);
-    connect(endGroup_, &QToolButton::clicked, this, &Tvamo_main::onEndGroup);
-    connect(mainPrint_, &QToolButton::clicked, this, &Tvamo_main::onPrintReport);
-
+void MainWindowControls::buildUploadGroup() {
     uploadGroup_ = new QGroupBox;
     uploadGroup_->setObjectName("gropbox_sh");
     auto* uploadRow = new QHBoxLayout(uploadGroup_);
     uploadRow->setContentsMargins(4, 0, 4, 0);
-    linkLabel_ = new QLabel(qt(host::linkLabelUnknown));
+    linkLabel_ = new QLabel(qt(linkLabelUnknown));
     linkLabel_->setObjectName("Label_lwzt");
     auto* configure = new QPushButton(QStringLiteral("用户配置"));
     configure->setObjectName("BitBtn_user_config");
-    connect(configure, &QPushButton::clicked, this,
-            [this] { handled([&] { host::openStationConfiguration(env_.dialogs, env_.forms); }); });
+    QObject::connect(configure, &QPushButton::clicked, configure,
+                     [this] { commands_.stationConfiguration(); });
     uploadRow->addWidget(linkLabel_);
     uploadRow->addWidget(configure);
     auto* spacer = new QWidget;
@@ -195,7 +202,7 @@ void Tvamo_main::buildToolBar() {
     uploadGroupAction_->setVisible(false);
 }
 
-QWidget* Tvamo_main::buildRightPanel() {
+QWidget* MainWindowControls::buildRightPanel(RunTimers& timers) {
     auto* right = new QWidget;
     right->setFixedWidth(panelAreaWidth);
     auto* column = new QVBoxLayout(right);
@@ -204,39 +211,37 @@ QWidget* Tvamo_main::buildRightPanel() {
     panel1_->setObjectName("Panel1");
     column->addWidget(panel1_, 1);
     auto* runRow = new QHBoxLayout;
-    runButtons_ = std::make_unique<host::RunButtonRow>(*runRow, timers_);
+    runButtons_ = std::make_unique<RunButtonRow>(*runRow, timers);
     column->addLayout(runRow);
-    connect(&runButtons_->startButton(), &QPushButton::clicked, this, &Tvamo_main::onStart);
-    connect(&runButtons_->stopButton(), &QPushButton::clicked, this, &Tvamo_main::onStop);
+    QObject::connect(&runButtons_->startButton(), &QPushButton::clicked, panel1_,
+                     [this] { commands_.start(); });
+    QObject::connect(&runButtons_->stopButton(), &QPushButton::clicked, panel1_,
+                     [this] { commands_.stop(); });
     return right;
 }
 
-void Tvamo_main::buildStatusBar() {
-    status_ = std::make_unique<host::StationStatusBar>(
-        *statusBar(), *linkLabel_, env_.folders.station, [this] { publishDisplays(); },
-        [this] { onKeptSpecimens(); });
+void MainWindowControls::buildMenus() {
+    QMenuBar* bar = window_.menuBar();
+    const auto add = [](QMenu* menu, const char* text, std::function<void()>& command) {
+        return menu->addAction(qt(text), [&command] { command(); });
+    };
+    QMenu* users = bar->addMenu(QStringLiteral("用户设置(&U)"));
+    userAction_ = add(users, "用户操作", commands_.userManagement);
+    logoutAction_ = add(users, "用户注销", commands_.logout);
+    add(users, "未归档试件", commands_.keptSpecimens);
+    add(users, "退出", commands_.exit);
+    systemMenu_ = bar->addMenu(QStringLiteral("系统设定&S"));
+    advancedAction_ = add(systemMenu_, "高级参数", commands_.parameterSettings);
+    add(systemMenu_, "系统参数", commands_.systemParameters);
+    add(systemMenu_, "串口设置", commands_.serialSettings);
 }
 
-void Tvamo_main::buildMenus() {
-    QMenu* users = menuBar()->addMenu(QStringLiteral("用户设置(&U)"));
-    userAction_ = users->addAction(QStringLiteral("用户操作"), this, &Tvamo_main::onUserManagement);
-    logoutAction_ = users->addAction(QStringLiteral("用户注销"), this, &Tvamo_main::onLogout);
-    users->addAction(QStringLiteral("未归档试件"), this, &Tvamo_main::onKeptSpecimens);
-    users->addAction(QStringLiteral("退出"), this, &Tvamo_main::shutdown);
-    systemMenu_ = menuBar()->addMenu(QStringLiteral("系统设定&S"));
-    advancedAction_ =
-        systemMenu_->addAction(QStringLiteral("高级参数"), this, &Tvamo_main::onParameterSettings);
-    systemMenu_->addAction(QStringLiteral("系统参数"), this, &Tvamo_main::onSystemParameters);
-    systemMenu_->addAction(QStringLiteral("串口设置"), this, &Tvamo_main::onSerialSettings);
-}
-
-void Tvamo_main::fitDisplayFonts() {
+void MainWindowControls::fitDisplayFonts(const controller::MeasurementInputs& inputs) {
     // Each display takes the layout's size unless its widest value would not fit its box: then the largest
     // size at which it fits, so that no digit is ever cut.
-    const int pointSize = host::topStripLayout(width(), panelAreaWidth).displayFontSize;
-    const auto& inputs = live_.inputs();
+    const int pointSize = topStripLayout(window_.width(), panelAreaWidth).displayFontSize;
     const auto widest =
-        host::widestDisplayTexts(inputs.forceDecimals, inputs.strengthDecimals, inputs.speedDecimals);
+        widestDisplayTexts(inputs.forceDecimals, inputs.strengthDecimals, inputs.speedDecimals);
     constexpr int smallestSize = 8;
     for (std::size_t i = 0; i < displays_.size(); ++i) {
         QLabel* value = displays_[i].value;
@@ -257,9 +262,8 @@ void Tvamo_main::fitDisplayFonts() {
     }
 }
 
-void Tvamo_main::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    const auto layout = host::topStripLayout(width(), panelAreaWidth);
+void MainWindowControls::layOut(int windowWidth, const controller::MeasurementInputs& inputs) {
+    const auto layout = topStripLayout(windowWidth, panelAreaWidth);
     QFont toolFont = toolBar_->font();
     toolFont.setPointSize(layout.toolBarFontSize);
     toolBar_->setFont(toolFont);
@@ -267,8 +271,8 @@ void Tvamo_main::resizeEvent(QResizeEvent* event) {
 
     const int rowHeight = rowHeightFor(layout.displayFontSize);
     topStrip_->setFixedHeight(2 * rowHeight + 2);
-    auto place = [&](DisplayIndex index, const host::TopStripLayout::Box& panel,
-                     const host::TopStripLayout::Box& value, int row) {
+    auto place = [&](DisplayIndex index, const TopStripLayout::Box& panel, const TopStripLayout::Box& value,
+                     int row) {
         displays_[index].panel->setGeometry(panel.left, row * rowHeight, panel.width, rowHeight);
         displays_[index].value->setFixedWidth(value.width);
     };
@@ -278,17 +282,67 @@ void Tvamo_main::resizeEvent(QResizeEvent* event) {
     place(PeakForce, layout.peakForcePanel, layout.peakForceDisplay, 1);
     place(PeakStrength, layout.peakStrengthPanel, layout.peakStrengthDisplay, 1);
     place(Time, layout.timePanel, layout.timeDisplay, 1);
-    fitDisplayFonts();
+    fitDisplayFonts(inputs);
 }
 
-void Tvamo_main::refreshDisplays() {
-    const auto& texts = live_.texts();
+void MainWindowControls::showDisplays(const controller::DisplayTexts& texts) {
     displays_[Force].value->setText(qt(texts.press_display_windows));
     displays_[PeakForce].value->setText(qt(texts.max_press_windows));
     displays_[Speed].value->setText(qt(texts.speed_display_windows));
     displays_[Time].value->setText(qt(texts.run_time_windows));
     displays_[Strength].value->setText(qt(texts.intensity_dislay_windows));
     displays_[PeakStrength].value->setText(qt(texts.intensity_max_windows));
-    setStatus(host::StatusPanel::Force, texts.statusPanel3);
-    publishDisplays();
+    status_->setStatus(StatusPanel::Force, texts.statusPanel3);
 }
+
+QAction* MainWindowControls::methodAction(methods::MethodId method) const {
+    for (const MethodAction& entry : methodActions_) {
+        if (entry.method == method) {
+            return entry.action;
+        }
+    }
+    throw std::out_of_range("no menu action for a test method");
+}
+
+void MainWindowControls::tickMethod(methods::MethodId method, bool ticked) {
+    methodAction(method)->setChecked(ticked);
+}
+
+bool MainWindowControls::methodTicked(methods::MethodId method) const {
+    return methodAction(method)->isChecked();
+}
+
+std::vector<methods::MethodId> MainWindowControls::menuMethods() const {
+    std::vector<methods::MethodId> methods;
+    for (const MethodAction& entry : methodActions_) {
+        methods.push_back(entry.method);
+    }
+    return methods;
+}
+
+void MainWindowControls::enableCommands(bool enabled) {
+    toolBar_->setEnabled(enabled);
+    systemMenu_->setEnabled(enabled);
+}
+
+void MainWindowControls::showUploadGroup(bool visible) {
+    uploadGroupAction_->setVisible(visible);
+}
+
+void MainWindowControls::applyRights(bool admin) {
+    imageButtons_[0]->setVisible(admin);
+    imageButtons_[1]->setVisible(admin);
+    for (QAction* action : toolBar_->actions()) {
+        QWidget* widget = toolBar_->widgetForAction(action);
+        if (widget == imageButtons_[0] || widget == imageButtons_[1]) {
+            action->setVisible(admin);
+        }
+    }
+    advancedAction_->setVisible(admin);
+    userAction_->setVisible(admin);
+    if (admin) {
+        logoutAction_->setVisible(true);
+    }
+}
+
+} // namespace vamo::host
