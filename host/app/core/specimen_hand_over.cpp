@@ -172,7 +172,9 @@ void SpecimenHandOver::complete(int id) {
         outcome = store(*specimen, true, false);
     } else if (specimen->acceptedBy < 0) {
         if (accept(*specimen)) {
-            outcome = store(*held_.find(id), true, false);
+            if (RecordedSpecimen* accepted = held_.find(id)) {
+                outcome = store(*accepted, true, false);
+            }
         }
     } else {
         // Accepted by an instance of the plug-in since unloaded (打印报告, 结束一组, the method chosen
