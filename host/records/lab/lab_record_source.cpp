@@ -151,8 +151,8 @@ std::optional<SpecimenResults> LabRecordSource::specimenResults(const GroupRow& 
     SpecimenResults results;
     for (auto& specimen : lab::readLabSpecimenResults(connection(), *id)) {
         if (specimen.number <= upTo) {
-            results.emplace_back(specimen.number,
-                                 SpecimenResult{std::move(specimen.peak), std::move(specimen.strength)});
+            results.emplace_back(specimen.number, record_files::SpecimenResult{std::move(specimen.peak),
+                                                                               std::move(specimen.strength)});
         }
     }
     return results;
