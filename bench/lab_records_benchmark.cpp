@@ -3,10 +3,10 @@
 // once, an idle pass over one unchanged station, and the browser's query by date over 200 000 groups.
 // Prints figures; asserts nothing. Usage: lab_records_benchmark [work folder] (a temporary one by default).
 
+#include "lab/lab_query.h"
+#include "lab/lab_schema.h"
 #include "platform/file_identity.h"
 #include "tests/support/command_output.h"
-#include "tools/labsync/lab_query.h"
-#include "tools/labsync/lab_schema.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 

@@ -1,7 +1,7 @@
 // labsync: mirrors one station's records into the lab's PostgreSQL database, once or on and on.
+#include "lab/lab_schema.h"
+#include "lab/lab_setting.h"
 #include "platform/file_identity.h"
-#include "platform/ini_file.h"
-#include "tools/labsync/lab_schema.h"
 #include "tools/labsync/options.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
@@ -60,8 +60,7 @@ int run(const vamo::lab::Options& options) {
     const auto station = vamo::lab::stationFolder(options);
     const std::string connectionString = vamo::lab::labConnectionString(station, options.database);
     if (options.saveDatabase) {
-        vamo::platform::writeIniValue(vamo::lab::stationSettingsFile(station), "lab", "database",
-                                      connectionString);
+        vamo::lab::saveLabDatabaseSetting(station, connectionString);
     }
     if (options.init) {
         vamo::lab::PgConnection connection(connectionString);

@@ -1,10 +1,10 @@
 #include "tools/labsync/station_mirror.h"
 
+#include "lab/group_content.h"
 #include "platform/platform_error.h"
 #include "record_files/method_records.h"
 #include "storage/database.h"
 #include "storage/query.h"
-#include "tools/labsync/group_content.h"
 
 #include <unordered_set>
 

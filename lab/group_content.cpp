@@ -1,4 +1,4 @@
-#include "tools/labsync/group_content.h"
+#include "lab/group_content.h"
 
 #include "platform/number_text.h"
 #include "record_files/group_tables.h"
