@@ -3,10 +3,10 @@
 // once, an idle pass over one unchanged station, and the browser's query by date over 200 000 groups.
 // Prints figures; asserts nothing. Usage: lab_records_benchmark [work folder] (a temporary one by default).
 
-#include "host/records/record_index.h"
+#include "lab/lab_query.h"
+#include "lab/lab_schema.h"
+#include "platform/file_identity.h"
 #include "tests/support/command_output.h"
-#include "tools/labsync/lab_query.h"
-#include "tools/labsync/lab_schema.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         std::cout << "made " << stationCount * groupsPerStation << " group files in " << msSince(start)
                   << " ms" << std::endl;
         // Files changed within the record index's settle time are read again by any reader: let them settle.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(vamo::records::RecordIndex::defaultSettleNs));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(vamo::platform::defaultSettleNs));
 
         struct Station {
             std::optional<vamo::lab::PgConnection> pg;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
             const long long id = vamo::lab::claimStation(
                 *station.pg, vamo::lab::readStationIdentity(stations[static_cast<std::size_t>(s)]));
             station.mirror.emplace(*station.pg, id, stations[static_cast<std::size_t>(s)], report,
-                                   vamo::records::RecordIndex::defaultSettleNs);
+                                   vamo::platform::defaultSettleNs);
             const auto pass = station.mirror->pass();
             if (pass.written != groupsPerStation) {
                 throw std::runtime_error("station " + std::to_string(s) + ": " + std::to_string(pass.written)

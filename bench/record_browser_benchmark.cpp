@@ -9,6 +9,7 @@
 // Usage: record_browser_benchmark [GROUPS]   (default 10000; the folder is made and removed)
 #include "host/records/record_browser.h"
 #include "host/records/record_index.h"
+#include "platform/file_identity.h"
 
 #include <sqlite3.h>
 
@@ -152,8 +153,7 @@ int main(int argc, char** argv) {
         std::printf("made %d group files (%zu of %s) in %.0f ms\n", groups, queried.size(), methods[0].name,
                     millisecondsSince(making));
         // A station's records are older than the index's settle time; so are these before they are queried.
-        std::this_thread::sleep_for(
-            std::chrono::nanoseconds(records::RecordIndex::defaultSettleNs + 500'000'000));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(vamo::platform::defaultSettleNs + 500'000'000));
 
         auto start = Clock::now();
         bareLoop(all);

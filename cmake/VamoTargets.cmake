@@ -19,7 +19,8 @@ endfunction()
 # in one place, vamo_source_root, and reaches a target only as a usage requirement of what it links: each
 # library of the project carries it to its users. What a target may include is what it links: the test
 # include_dependencies (VamoIncludeCheck.cmake) checks that every #include of a file names a header of
-# the file's own folder or of a library its target links.
+# the file's own folder or of a library its target links, and that it runs down the layers of
+# cmake/layers.txt.
 add_library(vamo_source_root INTERFACE)
 target_include_directories(vamo_source_root INTERFACE ${PROJECT_SOURCE_DIR})
 

@@ -26,6 +26,10 @@ struct FileIdentity {
 // the time stamps' resolution of a read could leave them as they are.
 bool identitySettled(const FileIdentity& identity, std::int64_t readStartNs, std::int64_t settleNs);
 
+// The settle time of the readers that trust a file's identity (the record browser's index, the lab
+// mirror): the coarsest time stamps of the file systems a station uses are two seconds apart.
+inline constexpr std::int64_t defaultSettleNs = 2'000'000'000;
+
 // The identity of the regular file at `path` (a symbolic link is followed); none when there is no such
 // file or it is not a regular file.
 std::optional<FileIdentity> regularFileIdentity(const std::filesystem::path& path);

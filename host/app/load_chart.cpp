@@ -133,11 +133,11 @@ void LoadChart::clearSeries() {
 
 void LoadChart::addCurvePoint(double seconds, double force) {
     switch (thinning_.add({seconds, force})) {
-    case CurveThinning::Change::None:
+    case curves::CurveThinning::Change::None:
         return;
-    case CurveThinning::Change::Appended:
+    case curves::CurveThinning::Change::Appended:
         break;
-    case CurveThinning::Change::Replaced:
+    case curves::CurveThinning::Change::Replaced:
         replaceCurve_ = true;
         break;
     }

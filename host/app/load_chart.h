@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/app/core/curve_thinning.h"
 #include "host/app/core/run_interfaces.h"
+#include "host/curves/curve_thinning.h"
 
 #include <QChartView>
 #include <QTimer>
@@ -49,7 +49,7 @@ private:
 
     void scheduleRefresh();
 
-    CurveThinning thinning_{shownCurvePoints};
+    curves::CurveThinning thinning_{shownCurvePoints};
     std::size_t shownCount_ = 0; // points of thinning_.shown() already in Series1
     bool replaceCurve_ = false; // the thinning merged points: Series1 is replaced as a whole
     std::optional<ChartAxes> pendingAxes_;

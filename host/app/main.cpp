@@ -1,5 +1,4 @@
 // vamodesk: the host program of the testing station.
-#include "host/app/core/station_texts.h"
 #include "host/app/host_exports.h"
 #include "host/app/host_forms.h"
 #include "host/app/log_categories.h"
@@ -10,6 +9,7 @@
 #include "host/reports/ui/report_command.h"
 #include "platform/dialogs.h"
 #include "platform/dynamic_library.h"
+#include "platform/product_version.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
 #include "platform/ui/qt_dialogs.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << vamo::host::productDesignation << "\n";
+            std::cout << vamo::platform::productDesignation() << "\n";
             return 0;
         }
     }

@@ -1,32 +1,16 @@
 #pragma once
 
 #include "host/methods/method_columns.h"
+#include "record_files/method_records.h"
 
 #include <span>
 #include <string_view>
 
 namespace vamo::methods {
 
-// The test methods of the station's 试验选择 menu and of the record browser.
-enum class MethodId {
-    ConcreteCompression,
-    ConcreteFlexure,
-    ConcreteSplitting,
-    ConcreteAxialCompression,
-    CementMortarCompression,
-    BuildingMortarCompression,
-    ConcreteModulus,
-    GeneralTest,
-    UnconfinedCompression,
-    RockCompression,
-    WallBrickCompression,
-    AeratedBlockCompression,
-    FiredBrickCompression,
-    FiredBrickFlexure,
-    WallBrickFlexure,
-    CementPasteCompression,
-    SteelBallCompression,
-};
+// The test methods of the station's 试验选择 menu and of the record browser (their records are known below
+// the host, in record_files/, by the same id).
+using record_files::MethodId;
 
 // Everything the host knows of one test method. Texts are kept exactly as stations and stored files
 // have them (the status-bar name and the record name differ for some methods).
@@ -46,7 +30,8 @@ struct TestMethod {
     // It sets its own chart axes before its plug-in binds.
     bool setsOwnChartAxes;
 
-    // The records: the name a group file carries as 试件类型 and the prefix of its file name.
+    // The records: the name a group file carries as 试件类型 and the prefix of its file name (those of
+    // record_files::methodRecords(id)).
     std::string_view recordName;
     std::string_view recordPrefix;
     // The report: the heading table in print/print_tab.mdb, the template relative to the program folder,

@@ -1,7 +1,7 @@
 #include "host/records/group_summary.h"
 
 #include "host/records/browser_columns.h"
-#include "host/records/group_tables.h"
+#include "record_files/group_tables.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ const std::string& GroupSummary::value(std::string_view key) const {
 
 GroupSummary readGroupSummary(const std::filesystem::path& path) {
     auto database = storage::Database::open(path.string());
-    const TestSetValues testSet = readTestSetValues(database);
+    const record_files::TestSetValues testSet = record_files::readTestSetValues(database);
     GroupSummary summary;
     summary.hasTestSet = testSet.hasTable();
     for (const auto key : gridKeys()) {

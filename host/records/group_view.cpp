@@ -2,7 +2,7 @@
 
 #include "host/records/browser_columns.h"
 #include "host/records/group_filter.h"
-#include "host/records/group_tables.h"
+#include "record_files/group_tables.h"
 #include "storage/database.h"
 
 #include <system_error>
@@ -28,12 +28,12 @@ std::optional<ViewGrid> readGroupView(const std::filesystem::path& path) {
     for (std::size_t row = 1; row < viewRows; ++row) {
         grid[row][0] = labels[row - 1];
     }
-    const TestSetValues values = readTestSetValues(database);
+    const record_files::TestSetValues values = record_files::readTestSetValues(database);
     grid[1][1] = values.value(groupNumberKey);
     grid[2][1] = shownDate(values.value(testDateKey));
     grid[3][1] = values.value(testerKey);
     for (int specimen = 1; specimen <= viewedSpecimens; ++specimen) {
-        if (const auto result = readSpecimenResult(database, specimen)) {
+        if (const auto result = record_files::readSpecimenResult(database, specimen)) {
             auto& row = grid[static_cast<std::size_t>(3 + specimen)];
             row[2] = result->peak;
             row[3] = result->strength;

@@ -22,12 +22,9 @@ public:
     // The index file of an output folder.
     static std::filesystem::path pathFor(const std::filesystem::path& outputFolder);
 
-    // Changes closer than this to the moment a file was read may not change its time stamps (the
-    // coarsest time stamps of the file systems a station uses are two seconds apart).
-    static constexpr std::int64_t defaultSettleNs = 2'000'000'000;
-
     // Loads the index at `file`; an index that is missing, damaged or of another layout is taken as empty.
-    explicit RecordIndex(std::filesystem::path file, std::int64_t settleNs = defaultSettleNs);
+    // A file changed less than `settleNs` before it was read is read again (platform::identitySettled).
+    explicit RecordIndex(std::filesystem::path file, std::int64_t settleNs = platform::defaultSettleNs);
 
     // The stored summary of `name` when it was read from a file of exactly this identity, else null.
     const GroupSummary* find(const std::string& name, const platform::FileIdentity& identity) const;

@@ -2,9 +2,9 @@
 
 #include "host/methods/method_catalogue.h"
 #include "host/records/record_index.h"
-#include "platform/ascii_text.h"
 #include "platform/file_identity.h"
 #include "platform/log.h"
+#include "record_files/method_records.h"
 
 #include <optional>
 #include <system_error>
@@ -32,17 +32,6 @@ void listGroup(const QueryRequest& request, const methods::TestMethod& method, c
 }
 
 } // namespace
-
-bool matchesGroupFileName(std::string_view name, std::string_view recordPrefix) {
-    // The database engine keeps its rollback journal beside a file while it writes (and after a crash):
-    // never a group file of its own.
-    for (const std::string_view companion : {"-journal", "-wal", "-shm"}) {
-        if (name.ends_with(companion)) {
-            return false;
-        }
-    }
-    return name.starts_with(recordPrefix) && platform::containsIgnoringCase(name, ".mdb");
-}
 
 GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName) {
     const methods::BrowserColumns& columns = *methods::testMethod(method).browserColumns;
@@ -72,7 +61,7 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
             break;
         }
         ++outcome.examined;
-        if (!matchesGroupFileName(name, method.recordPrefix)) {
+        if (!record_files::matchesGroupFileName(name, method.recordPrefix)) {
             continue;
         }
         const auto identity = folder->regularFileIdentity(name);

@@ -5,6 +5,7 @@
 #include "host/records/group_summary.h"
 #include "host/records/record_index.h"
 #include "host/records/record_list.h"
+#include "platform/file_identity.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -20,7 +21,7 @@ struct QueryRequest {
     // Keep a record index beside the records, so that repeated queries need not open every file.
     bool useIndex = true;
     // How long after its last change a file's entry in the index is trusted (see RecordIndex).
-    std::int64_t indexSettleNs = RecordIndex::defaultSettleNs;
+    std::int64_t indexSettleNs = platform::defaultSettleNs;
 };
 
 // What the query reports while it runs.
@@ -52,10 +53,5 @@ QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, Query
 
 // The grid row of a group of the method, from its summary.
 GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName);
-
-// Whether a folder entry's name is one of the method's group file names: ".mdb" anywhere in the name
-// without regard to case, and the record prefix at its start as written; the database engine's journal
-// files beside a group file are not.
-bool matchesGroupFileName(std::string_view name, std::string_view recordPrefix);
 
 } // namespace vamo::records

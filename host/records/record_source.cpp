@@ -10,11 +10,11 @@ namespace vamo::records {
 SpecimenResults readSpecimenResults(const std::filesystem::path& groupFile, int upTo) {
     auto database = storage::Database::open(groupFile.string());
     SpecimenResults results;
-    for (const int number : specimenNumbers(database)) {
+    for (const int number : record_files::specimenNumbers(database)) {
         if (number > upTo) {
             break; // ascending: the rest are higher too
         }
-        if (auto result = readSpecimenResult(database, number)) {
+        if (auto result = record_files::readSpecimenResult(database, number)) {
             results.emplace_back(number, std::move(*result));
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/records/group_filter.h"
-#include "host/records/group_tables.h"
 #include "host/records/record_list.h"
 #include "host/records/record_query.h"
+#include "record_files/group_tables.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,7 +13,7 @@
 namespace vamo::records {
 
 // 峰值 and 强度 of a group's specimens, by ascending specimen number.
-using SpecimenResults = std::vector<std::pair<int, SpecimenResult>>;
+using SpecimenResults = std::vector<std::pair<int, record_files::SpecimenResult>>;
 
 // Where the record browser finds groups: the station's own output folder or the lab database. Both list
 // rows of the same form into the same list, and hand a listed group to 查看 and 打  印 as a group file, so

@@ -1,6 +1,6 @@
 #include "host/reports/report_layout.h"
 
-#include "host/app/core/curve_thinning.h"
+#include "host/curves/curve_thinning.h"
 #include "platform/number_text.h"
 
 #include <algorithm>
@@ -267,7 +267,7 @@ private:
         const double labelHeight = lineHeight * tickLabelScale;
         const double charWidth = chartFont.pointSize * tickLabelScale * millimetresPerPoint * 0.6;
 
-        host::CurveThinning thinning(chartPointLimit);
+        curves::CurveThinning thinning(chartPointLimit);
         double lowTime = 0, highTime = 0, lowForce = 0, highForce = 0;
         for (const auto& point : curve) {
             thinning.add({point.seconds, point.force});

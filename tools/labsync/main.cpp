@@ -1,7 +1,7 @@
 // labsync: mirrors one station's records into the lab's PostgreSQL database, once or on and on.
-#include "host/records/record_index.h"
-#include "platform/ini_file.h"
-#include "tools/labsync/lab_schema.h"
+#include "lab/lab_schema.h"
+#include "lab/lab_setting.h"
+#include "platform/file_identity.h"
 #include "tools/labsync/options.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
@@ -43,8 +43,7 @@ std::unique_ptr<Session> openSession(const std::string& connectionString,
     vamo::lab::checkLabSchema(session->connection);
     const auto identity = vamo::lab::readStationIdentity(station);
     const long long id = vamo::lab::claimStation(session->connection, identity);
-    session->mirror.emplace(session->connection, id, station, complain,
-                            vamo::records::RecordIndex::defaultSettleNs);
+    session->mirror.emplace(session->connection, id, station, complain, vamo::platform::defaultSettleNs);
     say("mirroring " + station.string() + " into the " + session->connection.target() + " as station "
         + identity.key);
     return session;
@@ -61,8 +60,7 @@ int run(const vamo::lab::Options& options) {
     const auto station = vamo::lab::stationFolder(options);
     const std::string connectionString = vamo::lab::labConnectionString(station, options.database);
     if (options.saveDatabase) {
-        vamo::platform::writeIniValue(vamo::lab::stationSettingsFile(station), "lab", "database",
-                                      connectionString);
+        vamo::lab::saveLabDatabaseSetting(station, connectionString);
     }
     if (options.init) {
         vamo::lab::PgConnection connection(connectionString);

@@ -1,6 +1,6 @@
 #include "tools/labsync/options.h"
 
-#include "platform/ini_file.h"
+#include "lab/lab_setting.h"
 #include "platform/number_text.h"
 #include "platform/station_folder.h"
 
@@ -71,19 +71,15 @@ std::filesystem::path stationFolder(const Options& options) {
     throw UsageError("no station folder: give --station DIR or set VAMODESK_STATION");
 }
 
-std::filesystem::path stationSettingsFile(const std::filesystem::path& stationFolder) {
-    return stationFolder / "sys_set.ini";
-}
-
 std::string labConnectionString(const std::filesystem::path& stationFolder,
                                 const std::optional<std::string>& given) {
     if (given && !given->empty()) {
         return *given;
     }
-    const auto settings = stationSettingsFile(stationFolder);
-    const std::string stored = platform::readIniValue(settings, "lab", "database", "");
+    const std::string stored = labDatabaseSetting(stationFolder);
     if (stored.empty()) {
-        throw UsageError("no lab database: set key database in section [lab] of " + settings.string()
+        throw UsageError("no lab database: set key database in section [lab] of "
+                         + stationSettingsFile(stationFolder).string()
                          + " to a connection string (for example host=labserver dbname=lab user=station), "
                            "or give --db");
     }

@@ -33,9 +33,6 @@ std::string usageText();
 // The station folder: --station, else the environment variable VAMODESK_STATION. Throws UsageError.
 std::filesystem::path stationFolder(const Options& options);
 
-// The settings file of the station, whose section [lab] key database holds the connection string.
-std::filesystem::path stationSettingsFile(const std::filesystem::path& stationFolder);
-
 // The connection string: `given` when set, else the station's [lab] database. Throws UsageError saying
 // where to set it when neither has one.
 std::string labConnectionString(const std::filesystem::path& stationFolder,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/labsync/pg.h"
+#include "lab/pg.h"
 
 #include <filesystem>
 #include <string>

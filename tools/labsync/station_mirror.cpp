@@ -1,11 +1,10 @@
 #include "tools/labsync/station_mirror.h"
 
-#include "host/methods/method_catalogue.h"
-#include "host/records/record_query.h"
+#include "lab/group_content.h"
 #include "platform/platform_error.h"
+#include "record_files/method_records.h"
 #include "storage/database.h"
 #include "storage/query.h"
-#include "tools/labsync/group_content.h"
 
 #include <unordered_set>
 
@@ -95,12 +94,7 @@ bool StationMirror::isGroupFileName(const std::string& name) const {
     if (name == summaryFileName) {
         return false;
     }
-    for (const methods::TestMethod& method : methods::menuMethods()) {
-        if (records::matchesGroupFileName(name, method.recordPrefix)) {
-            return true;
-        }
-    }
-    return false;
+    return record_files::isGroupFileName(name);
 }
 
 PassReport StationMirror::pass() {

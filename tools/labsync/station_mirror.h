@@ -1,7 +1,7 @@
 #pragma once
 
+#include "lab/pg.h"
 #include "platform/file_identity.h"
-#include "tools/labsync/pg.h"
 
 #include <cstddef>
 #include <cstdint>

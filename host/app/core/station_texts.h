@@ -7,8 +7,6 @@ namespace vamo::host {
 
 // The fixed product text at the start of status panel 4.
 inline constexpr std::string_view stationLabel = "vamodesk 试验站";
-// The product designation of the login dialog's "版本：" line.
-inline constexpr std::string_view productDesignation = "vamodesk " VAMO_VERSION;
 
 inline constexpr std::string_view systemStateStopped = " 系统状态：停止";
 inline constexpr std::string_view systemStateLoading = " 系统状态：加载";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/labsync/group_content.h"
+#include "lab/group_content.h"
 
 #include <filesystem>
 

@@ -4,10 +4,8 @@
 #include "host/records/browser_columns.h"
 #include "host/records/lab/lab_group_file.h"
 #include "host/records/record_browser.h"
-#include "platform/ini_file.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
-#include "tools/labsync/options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +28,6 @@ std::optional<long long> labGroupId(const GroupRow& row) {
 }
 
 } // namespace
-
-std::string labDatabaseSetting(const std::filesystem::path& stationFolder) {
-    return platform::readIniValue(lab::stationSettingsFile(stationFolder), "lab", "database", "");
-}
 
 LabRecordSource::LabRecordSource(std::string connectionString, std::filesystem::path stationFolder)
     : connectionString_(std::move(connectionString)),
@@ -151,8 +145,8 @@ std::optional<SpecimenResults> LabRecordSource::specimenResults(const GroupRow& 
     SpecimenResults results;
     for (auto& specimen : lab::readLabSpecimenResults(connection(), *id)) {
         if (specimen.number <= upTo) {
-            results.emplace_back(specimen.number,
-                                 SpecimenResult{std::move(specimen.peak), std::move(specimen.strength)});
+            results.emplace_back(specimen.number, record_files::SpecimenResult{std::move(specimen.peak),
+                                                                               std::move(specimen.strength)});
         }
     }
     return results;

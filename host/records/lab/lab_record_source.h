@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/records/record_source.h"
-#include "tools/labsync/lab_query.h"
-#include "tools/labsync/pg.h"
+#include "lab/lab_query.h"
+#include "lab/pg.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,10 +11,6 @@
 #include <vector>
 
 namespace vamo::records {
-
-// The lab database setting of a station: key database of section [lab] in its sys_set.ini; "" when the
-// station names none.
-std::string labDatabaseSetting(const std::filesystem::path& stationFolder);
 
 // Where the lab database is set, for the window when the station names none.
 inline constexpr std::string_view labDatabaseUnsetText =

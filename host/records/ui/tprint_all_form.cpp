@@ -6,6 +6,7 @@
 #include "host/records/ui/record_list_model.h"
 #include "host/records/ui/tform_view.h"
 #include "host/records/xlsx_export.h"
+#include "lab/lab_setting.h"
 #include "platform/ui/qt_text.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
       reports_(reports),
       browser_(stationFolder / "output"),
       askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }) {
-    const std::string labDatabase = records::labDatabaseSetting(stationFolder);
+    const std::string labDatabase = vamo::lab::labDatabaseSetting(stationFolder);
     if (!labDatabase.empty()) {
         lab_ = std::make_unique<records::LabRecordSource>(labDatabase, stationFolder);
     }

@@ -1,6 +1,6 @@
 #include "host/users/ui/login_dialog.h"
 
-#include "host/app/core/station_texts.h"
+#include "platform/product_version.h"
 #include "platform/ui/qt_text.h"
 
 #include <QComboBox>
@@ -31,7 +31,7 @@ Tpassword::Tpassword(vamo::users::Login& login, vamo::users::LoginState& state, 
     users_->setEditable(true);
     password_->setObjectName("Edit_password");
     version_->setObjectName("Label_version");
-    version_->setText(QStringLiteral("版本：") + qt(vamo::host::productDesignation));
+    version_->setText(QStringLiteral("版本：") + qt(vamo::platform::productDesignation()));
     version_->setStyleSheet("color: red;");
     ports_->setObjectName("ComboBox_com");
     ports_->setEditable(true);

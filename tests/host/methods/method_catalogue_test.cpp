@@ -4,6 +4,7 @@
 #include "plugin/frame/method_descriptor.h"
 #include "plugin/frame/test_set_rows.h"
 #include "plugins/all_descriptors.h"
+#include "record_files/method_records.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,21 @@ TEST(MethodCatalogue, IdsNamesPrefixesAndMenuItemsAreUnique) {
 
     EXPECT_EQ(findByRecordName("木材抗压"), nullptr);
     EXPECT_EQ(findByLibrary("pasteflex"), nullptr);
+}
+
+// The catalogue's records are the ones every reader of group files knows (the lab mirror among them), and
+// it has a row for every method they know.
+TEST(MethodCatalogue, TheRecordsOfEveryRowAreThoseOfTheRecordFiles) {
+    std::set<MethodId> listed;
+    for (const TestMethod& method : menuMethods()) {
+        const record_files::MethodRecords& records = record_files::methodRecords(method.id);
+        EXPECT_EQ(method.recordName, records.recordName);
+        EXPECT_EQ(method.recordPrefix, records.recordPrefix);
+        listed.insert(method.id);
+    }
+    for (const record_files::MethodRecords& records : record_files::everyMethodRecords) {
+        EXPECT_TRUE(listed.count(records.id)) << records.recordName;
+    }
 }
 
 // The texts and orders stations and stored files rely on, written out.

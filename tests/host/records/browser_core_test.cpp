@@ -7,6 +7,7 @@
 #include "host/records/record_browser.h"
 #include "host/records/record_index.h"
 #include "host/records/xlsx_export.h"
+#include "platform/file_identity.h"
 #include "platform/platform_error.h"
 #include "storage/database.h"
 #include "tests/host/records/group_files.h"
@@ -104,22 +105,6 @@ TEST(GroupFilterTest, StoredDatesAndTheirDisplay) {
         {"20120312", std::nullopt},   {"", std::nullopt}};
     for (const auto& [text, expected] : grid) {
         EXPECT_EQ(gridDateNumber(text), expected) << text;
-    }
-}
-
-TEST(GroupFilterTest, FileNamesMatchByPrefixAsWrittenAndMdbInAnyCase) {
-    const std::vector<std::tuple<std::string, std::string, bool>> cases{
-        {"SNKY-20120312001.MDB", "SNKY-", true},
-        {"snky-20120312001.mdb", "SNKY-", false},
-        {"SNKY-1$28.mdb", "SNKY-", true},
-        {"SNKY-1$28.Mdb.bak", "SNKY-", true},
-        {"SNKY-1$28.db", "SNKY-", false},
-        {"SNKZ-1$28.mdb", "SNKY-", false},
-        {"SNKY-1$28.mdb-journal", "SNKY-", false}, // the database engine's companion file
-        {"Normal.mdb", "SNKY-", false},
-    };
-    for (const auto& [name, prefix, expected] : cases) {
-        EXPECT_EQ(matchesGroupFileName(name, prefix), expected) << name;
     }
 }
 
@@ -516,7 +501,7 @@ struct RecordIndexTest : BrowserTest {
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
     // The index trusts an entry once its file is older than this.
-    std::int64_t settleNs = RecordIndex::defaultSettleNs;
+    std::int64_t settleNs = platform::defaultSettleNs;
 
     std::string listedStrength() {
         QueryRequest request;

@@ -5,8 +5,8 @@
 #include "host/records/ui/tform_view.h"
 #include "host/records/ui/tprint_all_form.h"
 #include "tests/host/records/xlsx_sheet.h"
+#include "tests/lab/lab_test_station.h"
 #include "tests/support/scripted_dialogs.h"
-#include "tests/tools/labsync/lab_test_station.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 

@@ -8,9 +8,10 @@
 #include "host/records/record_browser.h"
 #include "host/records/xlsx_export.h"
 #include "host/reports/report_data.h"
+#include "lab/lab_setting.h"
 #include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
-#include "tests/tools/labsync/lab_test_station.h"
+#include "tests/lab/lab_test_station.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 
@@ -260,9 +261,9 @@ TEST_F(LabSourceTest, TheBrowserExportsLabRowsWithTheirStation) {
 
 TEST(LabSourceSettingsTest, TheSettingNamesTheDatabaseAndAnUnreachableOneNamesItsServer) {
     TempStation station;
-    EXPECT_EQ(labDatabaseSetting(station.folder()), "");
+    EXPECT_EQ(lab::labDatabaseSetting(station.folder()), "");
     station.write("sys_set.ini", "[lab]\ndatabase=host=/nonexistent/lab-socket dbname=lab user=station\n");
-    const std::string setting = labDatabaseSetting(station.folder());
+    const std::string setting = lab::labDatabaseSetting(station.folder());
     EXPECT_EQ(setting, "host=/nonexistent/lab-socket dbname=lab user=station");
 
     LabRecordSource lab(setting, station.folder());

@@ -2,7 +2,7 @@
 // pass or for a long time, the program killed inside a transaction, a second station with the same key,
 // and settings that name no database or a wrong one.
 
-#include "tests/tools/labsync/lab_test_station.h"
+#include "tests/lab/lab_test_station.h"
 #include "tests/tools/tool_process.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/quoting.h"
-#include "tests/tools/labsync/lab_test_station.h"
-#include "tools/labsync/lab_query.h"
+#include "tests/lab/lab_test_station.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 
@@ -200,46 +199,6 @@ TEST_F(MirrorTest, AFolderWithTheKeyOfAnotherStationIsRefusedAndWritesNothing) {
     }
     EXPECT_EQ(sql("select count(*), max(tested_count) from groups"), "1|3");
     EXPECT_EQ(sql("select count(*) from stations"), "1");
-}
-
-TEST_F(MirrorTest, TheLabQueryListsTheGroupsOfEveryStationByDateAndByNumber) {
-    writeConcreteGroup(station_, "N2", 3, "20240316");
-    writeConcreteGroup(station_, R"(N1 "a,b" \ {c})", 3, "20240315");
-    writeConcreteGroup(station_, "N3", 3, "20240420");
-    station_.write("shangchuan/pz_set.ini", "[peizhi_set]\nsbmc=2000kN press\n");
-    mirror().pass();
-    TempStation other;
-    writeConcreteGroup(other, "M1", 3, "20240317");
-    PgConnection otherConnection(connectionString_);
-    StationMirror(
-        otherConnection, claimStation(otherConnection, readStationIdentity(other.folder())), other.folder(),
-        [](const std::string&) {}, 0)
-        .pass();
-    std::filesystem::remove(station_ / "output/SNKY-N2$28.mdb");
-    mirror().pass();
-
-    LabGroupQuery query;
-    query.method = "普通混凝土抗压";
-    query.keys = {"试件编号", "试件日期", "no such key"};
-    query.dateFrom = "2024-03-01";
-    query.dateTo = "2024-03-31";
-    std::vector<std::string> listed;
-    for (const auto& row : queryLabGroups(*connection_, query)) {
-        listed.push_back(row.values[0] + "|" + row.values[1] + "|" + row.values[2] + "|" + row.station);
-    }
-    const std::string otherKey = readStationIdentity(other.folder()).key;
-    EXPECT_EQ(listed, (std::vector<std::string>{R"(N1 "a,b" \ {c}|20240315||2000kN press)",
-                                                "M1|20240317||" + otherKey}));
-
-    query.byDate = false;
-    query.numberFrom = "N";
-    query.numberTo = "N9";
-    query.stationKey = readStationIdentity(station_.folder()).key;
-    listed.clear();
-    for (const auto& row : queryLabGroups(*connection_, query)) {
-        listed.push_back(row.values[0]);
-    }
-    EXPECT_EQ(listed, (std::vector<std::string>{R"(N1 "a,b" \ {c})", "N3"}));
 }
 
 } // namespace

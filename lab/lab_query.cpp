@@ -1,4 +1,4 @@
-#include "tools/labsync/lab_query.h"
+#include "lab/lab_query.h"
 
 namespace vamo::lab {
 namespace {

@@ -1,7 +1,7 @@
-#include "tools/labsync/group_content.h"
+#include "lab/group_content.h"
 
-#include "host/records/group_tables.h"
 #include "platform/number_text.h"
+#include "record_files/group_tables.h"
 #include "storage/database.h"
 #include "storage/query.h"
 
@@ -84,7 +84,7 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
         hash.add(name);
         hash.add(value);
     }
-    for (const int number : records::specimenNumbers(database)) {
+    for (const int number : record_files::specimenNumbers(database)) {
         SpecimenContent specimen;
         specimen.number = number;
         const std::string n = std::to_string(number);

@@ -8,7 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace vamo::records {
+// The tables of a group record file as its readers need them: test_set and result<k>.
+namespace vamo::record_files {
 
 // The test_set table of a group file: the value of a key is the `str` of the first row with that `name`;
 // a key the table does not hold has the value "".
@@ -38,4 +39,4 @@ std::optional<SpecimenResult> readSpecimenResult(storage::Database& groupFile, i
 // The numbers k of the file's result<k> tables, ascending.
 std::vector<int> specimenNumbers(const storage::Database& groupFile);
 
-} // namespace vamo::records
+} // namespace vamo::record_files

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/labsync/group_content.h"
-#include "tools/labsync/pg.h"
+#include "lab/group_content.h"
+#include "lab/pg.h"
 
 #include <optional>
 #include <string>

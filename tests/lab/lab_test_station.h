@@ -1,11 +1,12 @@
 #pragma once
 
-// A station folder with group files, and the lab database it is mirrored into, for the labsync tests.
+// A station folder with group files, and a lab database of its own to mirror it into, for the tests of the
+// lab database, of labsync and of the record browser's lab source.
 
+#include "lab/lab_schema.h"
 #include "tests/support/group_file_fixture.h"
 #include "tests/support/lab_server.h"
 #include "tests/support/temp_station.h"
-#include "tools/labsync/lab_schema.h"
 
 #include <gtest/gtest.h>
 

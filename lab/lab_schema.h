@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/labsync/pg.h"
+#include "lab/pg.h"
 
-// The lab database's tables (schema/lab_schema.sql, built into the program).
+// The lab database's tables (schema/lab_schema.sql, built into the library).
 namespace vamo::lab {
 
 inline constexpr int labSchemaVersion = 1;

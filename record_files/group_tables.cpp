@@ -1,11 +1,11 @@
-#include "host/records/group_tables.h"
+#include "record_files/group_tables.h"
 
 #include "platform/number_text.h"
 #include "storage/query.h"
 
 #include <algorithm>
 
-namespace vamo::records {
+namespace vamo::record_files {
 namespace {
 
 constexpr std::string_view resultTablePrefix = "result";
@@ -79,4 +79,4 @@ std::vector<int> specimenNumbers(const storage::Database& groupFile) {
     return numbers;
 }
 
-} // namespace vamo::records
+} // namespace vamo::record_files

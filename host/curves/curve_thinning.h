@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vamo::host {
+namespace vamo::curves {
 
 // Keeps the load-time curve the chart shows at a bounded number of points, so that a point of a long
 // run costs the chart as little as one of a short run. Beyond the limit, neighbouring shown points are
@@ -38,4 +38,4 @@ private:
     std::vector<Point> shown_;
 };
 
-} // namespace vamo::host
+} // namespace vamo::curves

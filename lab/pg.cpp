@@ -1,4 +1,4 @@
-#include "tools/labsync/pg.h"
+#include "lab/pg.h"
 
 #include <cstdlib>
 #include <libpq-fe.h>

@@ -1,4 +1,4 @@
-#include "tools/labsync/lab_schema.h"
+#include "lab/lab_schema.h"
 
 #include <string>
 

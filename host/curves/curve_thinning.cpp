@@ -1,6 +1,6 @@
-#include "host/app/core/curve_thinning.h"
+#include "host/curves/curve_thinning.h"
 
-namespace vamo::host {
+namespace vamo::curves {
 
 namespace {
 const CurveThinning::Point& higher(const CurveThinning::Point& a, const CurveThinning::Point& b) {
@@ -34,4 +34,4 @@ void CurveThinning::clear() {
     inBucket_ = 0;
 }
 
-} // namespace vamo::host
+} // namespace vamo::curves

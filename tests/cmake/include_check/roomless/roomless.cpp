@@ -1,0 +1,7 @@
+#include "roomless/roomless.h"
+
+#include "base/base.h"
+
+int roomless() {
+    return base();
+}

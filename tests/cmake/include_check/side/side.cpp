@@ -1,0 +1,7 @@
+#include "side/side.h"
+
+#include "base/base.h"
+
+int side() {
+    return base();
+}
