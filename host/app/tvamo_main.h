@@ -15,8 +15,11 @@ namespace vamo::controller {
 class LiveMeasurement;
 class StationLine;
 } // namespace vamo::controller
-namespace vamo::methods {
+namespace vamo::record_files {
 enum class MethodId;
+}
+namespace vamo::methods {
+using record_files::MethodId;
 }
 namespace vamo::users {
 struct LoginState;
