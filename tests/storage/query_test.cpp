@@ -156,6 +156,25 @@ TEST_F(Queries, SingleFieldsAreStoredAs32BitFloats) {
               (Rows{{"16777216", "5.860000133514404"}}));
 }
 
+// A number beyond the range of a 32-bit float has no Single of its own: it would be stored as an infinity
+// that reads back as no number, so the row is refused.
+TEST_F(Queries, ANumberBeyondTheSingleRangeIsRefused) {
+    database_.execute(support::curveTableStatement("temp"));
+    Query curve(database_, "select * from temp");
+    for (const char* beyond : {"1e39", "-3.5e38"}) {
+        SCOPED_TRACE(beyond);
+        curve.append();
+        curve.set("press", beyond);
+        EXPECT_NE(errorOf([&] { curve.post(); }).find("infinity"), std::string::npos);
+        curve.cancel();
+    }
+    EXPECT_EQ(support::rowCountOf(database_, "temp"), 0u);
+    curve.append();
+    curve.set("press", "3.4e38");
+    curve.post();
+    EXPECT_EQ(rowsOf(database_, "select press from temp", {"press"}), (Rows{{"3.4e+38"}}));
+}
+
 TEST_F(Queries, ReadingAnEmptyResultGivesEmptyTextButUnknownFieldsFail) {
     Query missing(database_, "Select * from test_set where name='有效强度'");
     EXPECT_TRUE(missing.eof());
