@@ -279,8 +279,8 @@ void Tvamo_main::bindTickedMethods() {
                 }
             }
         }
-        if (method.setsOwnChartAxes) {
-            run().showAeratedBlockAxes();
+        if (method.ownChartAxes) {
+            run().showMethodAxes(*method.ownChartAxes);
         }
         setStatus(host::StatusPanel::Method, host::methodStatusText(method.statusName));
         handled([&] {

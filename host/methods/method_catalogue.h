@@ -2,6 +2,7 @@
 
 #include "host/methods/method_columns.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -28,6 +29,20 @@ enum class MethodId {
     SteelBallCompression,
 };
 
+// The scale of the load-time chart a method shows when it is bound, in place of the one it finds: force in
+// kN on the left axis, time in s along the bottom.
+struct MethodChartAxes {
+    double forceMinimum;
+    double forceMaximum;
+    double forceIncrement;
+    double timeMinimum;
+    double timeMaximum;
+    double timeIncrement;
+    std::string_view forceTitle;
+
+    bool operator==(const MethodChartAxes&) const = default;
+};
+
 // Everything the host knows of one test method. Texts are kept exactly as stations and stored files
 // have them (the status-bar name and the record name differ for some methods).
 struct TestMethod {
@@ -43,8 +58,8 @@ struct TestMethod {
     bool delivered;
     // Binding it unticks the other methods of the radio group.
     bool inRadioGroup;
-    // It sets its own chart axes before its plug-in binds.
-    bool setsOwnChartAxes;
+    // The chart axes it sets before its plug-in binds; none: the chart keeps its axes.
+    std::optional<MethodChartAxes> ownChartAxes = std::nullopt;
 
     // The records: the name a group file carries as 试件类型 and the prefix of its file name.
     std::string_view recordName;
