@@ -254,6 +254,33 @@ TEST(BoundValues, AreStoredExactlyWhateverTheyHold) {
               std::string::npos);
 }
 
+// A placeholder never goes without its value, and a table is made by the one translation of its types and
+// limits, whichever execute runs it.
+TEST(BoundValues, APlaceholderWithoutAValueIsAnErrorAndATableIsAlwaysTranslated) {
+    support::TempFolder folder;
+    auto database = Database::create((folder / "bound.mdb").string());
+    database.execute("Create Table test_set(name Text(5),str string)", {});
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("insert into test_set(name,str) values(?,'x')");
+              }).find("1 placeholders for 0 values"),
+              std::string::npos);
+    EXPECT_EQ(support::rowCountOf(database, "test_set"), 0u) << "no row with a null name";
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("insert into test_set(name) values(?)", {"toolong"});
+              }).find("at most 5 characters"),
+              std::string::npos)
+        << "the limit of Text(5) holds";
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("Create Table other(a int)", {"1"});
+              }).find("creates a table takes no values"),
+              std::string::npos);
+    EXPECT_FALSE(database.hasTable("other"));
+    database.execute("insert into test_set(name,str) values('a?b','?')");
+    EXPECT_EQ(support::rowsOf(database, "select * from test_set", {"name", "str"}),
+              (std::vector<std::vector<std::string>>{{"a?b", "?"}}))
+        << "a question mark inside a text is no placeholder";
+}
+
 TEST(BoundValues, SelectExactlyTheRowsOfTheirValueAndWriteBack) {
     support::TempFolder folder;
     auto database = Database::create((folder / "bound.mdb").string());
