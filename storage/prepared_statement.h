@@ -27,6 +27,7 @@ public:
     PreparedStatement& operator=(PreparedStatement&&) noexcept;
 
     PreparedStatement& bindInteger(int index, std::int64_t value);
+    // A finite number, stored as this double (also in a Single column, which Query reads narrowed).
     PreparedStatement& bindDouble(int index, double value);
     // Text as UTF-8 bytes; an empty text stays empty (not null).
     PreparedStatement& bindText(int index, std::string_view text);
