@@ -5,6 +5,8 @@
 //     400 ms;
 //   - the journal: its commit once a second (synced to disk), and its whole cost per point;
 //   - the host's completion of that specimen: the curve written to db/temp_mdb.mdb and the chart images;
+//   - the curve alone written to db/temp_mdb.mdb (CurveDatabase::write: one prepared insert run for every
+//     point, in one transaction);
 //   - the completion of that specimen by the conccomp plug-in's code (curve copy and result rows);
 //   - the evaluation of a group of three such specimens.
 // Usage: run_benchmark [POINTS]   (a temporary station folder is made and removed)
@@ -12,6 +14,7 @@
 #include "host/app/core/run_control.h"
 #include "host/app/core/specimen_files.h"
 #include "host/app/load_chart.h"
+#include "platform/number_text.h"
 #include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/specimen_completion.h"
 #include "plugins/all_descriptors.h"
@@ -166,6 +169,19 @@ int main(int argc, char** argv) {
     const auto completionStart = Clock::now();
     (void)run.second(now);
     const double hostCompletionMs = millisecondsSince(completionStart);
+
+    // The curve of such a specimen as the completion writes it, three times over.
+    std::vector<vamo::host::CurvePoint> curvePoints;
+    curvePoints.reserve(static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i) {
+        curvePoints.push_back({vamo::platform::formatFixed(6.0 + (i % 9000) * 0.1, 2), i * 200LL, "0.50"});
+    }
+    std::vector<double> curveWriteMs;
+    for (int round = 0; round < 3; ++round) {
+        const auto writeStart = Clock::now();
+        curve.write(curvePoints);
+        curveWriteMs.push_back(millisecondsSince(writeStart));
+    }
     curve.close();
     {
         auto recorded = vamo::storage::Database::open((station / "db/temp_mdb.mdb").string());
@@ -187,6 +203,10 @@ int main(int argc, char** argv) {
                 secondTotalMs / static_cast<double>(points));
     std::printf("host completion of that specimen (curve into db/temp_mdb.mdb, chart images): %.1f ms\n",
                 hostCompletionMs);
+    std::printf("curve of %d points into db/temp_mdb.mdb with one prepared statement (CurveDatabase::write): "
+                "%.1f ms, %.1f ms, %.1f ms (%.2f us per point at best)\n",
+                points, curveWriteMs[0], curveWriteMs[1], curveWriteMs[2],
+                *std::min_element(curveWriteMs.begin(), curveWriteMs.end()) * 1000.0 / points);
 
     // The completion of that specimen and the evaluation of a group of three.
     Dialogs dialogs;

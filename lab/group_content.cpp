@@ -8,7 +8,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 
@@ -125,18 +124,14 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
 }
 
 std::string isoDate(std::string_view stored) {
-    if (stored.size() != 8) {
+    if (stored.size() != 8
+        || !std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return "";
     }
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    const auto digits = [](std::string_view text, auto& value) {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return error == std::errc() && end == text.data() + text.size();
-    };
-    if (!digits(stored.substr(0, 4), year) || !digits(stored.substr(4, 2), month)
-        || !digits(stored.substr(6, 2), day) || year < 1) {
+    const int year = platform::parseInteger(stored.substr(0, 4)).value_or(0);
+    const auto month = static_cast<unsigned>(platform::parseInteger(stored.substr(4, 2)).value_or(0));
+    const auto day = static_cast<unsigned>(platform::parseInteger(stored.substr(6, 2)).value_or(0));
+    if (year < 1) {
         return "";
     }
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),

@@ -1,6 +1,7 @@
 #include "lab/pg.h"
 
-#include <cstdlib>
+#include "platform/number_text.h"
+
 #include <libpq-fe.h>
 #include <utility>
 
@@ -47,12 +48,20 @@ std::string PgResult::text(int row, int column) const {
 }
 
 long long PgResult::integer(int row, int column) const {
-    return std::strtoll(PQgetvalue(result_, row, column), nullptr, 10);
+    // A value that is no whole number (null, or a column of another type) is never taken for 0.
+    const char* value = PQgetvalue(result_, row, column);
+    const auto number = value != nullptr ? platform::parseInteger64(value) : std::nullopt;
+    if (!number) {
+        throw LabDatabaseError("the lab database gave '" + std::string(value != nullptr ? value : "")
+                               + "' where a whole number belongs (row " + std::to_string(row) + ", column "
+                               + std::to_string(column) + ")");
+    }
+    return *number;
 }
 
 long long PgResult::affected() const {
     const char* tuples = PQcmdTuples(result_);
-    return tuples != nullptr && *tuples != '\0' ? std::strtoll(tuples, nullptr, 10) : 0;
+    return tuples != nullptr ? platform::parseInteger64(tuples).value_or(0) : 0;
 }
 
 std::string describeTarget(const std::string& connectionString) {

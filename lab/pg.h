@@ -36,6 +36,7 @@ public:
     bool isNull(int row, int column) const;
     // The value as text ("" for null).
     std::string text(int row, int column) const;
+    // The value as a whole number; LabDatabaseError when it is none (null included).
     long long integer(int row, int column) const;
     // Rows changed by an insert, update or delete.
     long long affected() const;

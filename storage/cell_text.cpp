@@ -1,7 +1,5 @@
 #include "storage/cell_text.h"
 
-#include "platform/number_text.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -41,10 +39,6 @@ std::string cellText(const Cell& cell, bool float32) {
         return *text;
     }
     return {};
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    return platform::parseFloatingPoint(text);
 }
 
 } // namespace vamo::storage

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace vamo::storage {
@@ -17,8 +15,5 @@ std::string cellText(const Cell& cell, bool float32);
 
 std::string float32Text(float value);
 std::string doubleText(double value);
-
-// The number a text spells (surrounding blanks allowed), or nullopt.
-std::optional<double> parseNumber(std::string_view text);
 
 } // namespace vamo::storage

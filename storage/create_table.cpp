@@ -1,17 +1,18 @@
 #include "storage/create_table.h"
 
 #include "platform/ascii_text.h"
+#include "platform/number_text.h"
 #include "storage/database_error.h"
 #include "storage/quoting.h"
 
-#include <charconv>
+#include <cstdint>
 
 namespace vamo::storage {
 
 using platform::equalsIgnoringCase;
 namespace {
 
-constexpr long defaultTextLength = 255;
+constexpr std::int64_t defaultTextLength = 255;
 
 constexpr std::string_view maxLengthCheck = "max_length";
 
@@ -19,7 +20,7 @@ enum class ColumnKind { Integer, Float32, Double, Text, Blob };
 
 struct ColumnType {
     ColumnKind kind = ColumnKind::Text;
-    std::optional<long> maxLength;
+    std::optional<std::int64_t> maxLength;
     bool identity = false;
 };
 
@@ -160,7 +161,7 @@ private:
             fail("column " + columnName + " has no type");
         }
         const std::string word = take().text;
-        std::vector<long> arguments;
+        std::vector<std::int64_t> arguments;
         if (!atEnd() && isPunctuation(peek(), '(')) {
             arguments = numberList();
         }
@@ -198,7 +199,7 @@ private:
     }
 
     ColumnType checkArguments(const std::string& columnName, const std::string& word,
-                              const std::vector<long>& arguments, std::size_t allowed,
+                              const std::vector<std::int64_t>& arguments, std::size_t allowed,
                               const ColumnType& result) {
         if (arguments.size() > allowed) {
             fail("type '" + word + "' of column " + columnName + " takes no such size");
@@ -210,7 +211,7 @@ private:
         if (columnType.kind != ColumnKind::Integer) {
             fail("IDENTITY needs an integer column, not column " + columnName);
         }
-        std::vector<long> arguments;
+        std::vector<std::int64_t> arguments;
         if (!atEnd() && isPunctuation(peek(), '(')) {
             arguments = numberList();
         }
@@ -219,21 +220,21 @@ private:
     }
 
     // SQLite numbers rows from 1 by 1 and nothing else.
-    void requireIdentityStep(const std::string& columnName, const std::vector<long>& arguments) {
+    void requireIdentityStep(const std::string& columnName, const std::vector<std::int64_t>& arguments) {
         if (arguments.empty() || (arguments.size() == 2 && arguments[0] == 1 && arguments[1] == 1)) {
             return;
         }
         std::string written;
-        for (long argument : arguments) {
+        for (const std::int64_t argument : arguments) {
             written += (written.empty() ? "" : ",") + std::to_string(argument);
         }
         fail("IDENTITY(" + written + ") of column " + columnName + " is not supported (only IDENTITY(1,1))");
     }
 
     // A parenthesised list of whole numbers, the opening parenthesis next.
-    std::vector<long> numberList() {
+    std::vector<std::int64_t> numberList() {
         expect('(');
-        std::vector<long> numbers;
+        std::vector<std::int64_t> numbers;
         while (true) {
             bool negative = false;
             if (!atEnd() && isPunctuation(peek(), '-')) {
@@ -244,12 +245,11 @@ private:
                 fail("a whole number is expected in a type size or IDENTITY");
             }
             const std::string& digits = take().text;
-            long value = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || end != digits.data() + digits.size()) {
+            const auto value = platform::parseInteger64(digits);
+            if (!value) {
                 fail("'" + digits + "' is not a whole number");
             }
-            numbers.push_back(negative ? -value : value);
+            numbers.push_back(negative ? -*value : *value);
             if (!atEnd() && isPunctuation(peek(), ',')) {
                 ++pos_;
                 continue;

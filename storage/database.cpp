@@ -141,6 +141,8 @@ void Database::execute(std::string_view statement) {
         translateStatement(statement, tokens, [&database] { return database.newSchemaName(); });
     const AttachedFiles attached(database, translated.sources, statement);
     Statement run(database, translated.sql, statement, translated.sources);
+    // A placeholder left without a value would be written as null.
+    run.bindTexts({});
     run.runToEnd();
 }
 
@@ -148,6 +150,15 @@ void Database::execute(std::string_view statement, const std::vector<std::string
     Connection& database = connection();
     database.detachPending();
     const auto tokens = tokenize(statement);
+    if (translateCreateTable(statement, tokens)) {
+        // Made through the one path that carries the dialect's column types and limits over.
+        if (!values.empty()) {
+            throw DatabaseError("a statement that creates a table takes no values: "
+                                + std::string(statement));
+        }
+        execute(statement);
+        return;
+    }
     const auto translated =
         translateStatement(statement, tokens, [&database] { return database.newSchemaName(); });
     const AttachedFiles attached(database, translated.sources, statement);

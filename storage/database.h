@@ -43,6 +43,7 @@ public:
     Database& operator=(Database&& other) noexcept;
 
     // Runs one statement of the callers' dialect, as the caller wrote it. Rows of a SELECT are ignored.
+    // A statement with `?` placeholders needs the values below.
     void execute(std::string_view statement);
     // Runs one statement whose `?` placeholders take `values` in order, bound as texts: a value needs no
     // quoting and can never end the statement. The number of values must match the placeholders.

@@ -27,60 +27,87 @@ PreparedStatement::~PreparedStatement() = default;
 PreparedStatement::PreparedStatement(PreparedStatement&&) noexcept = default;
 PreparedStatement& PreparedStatement::operator=(PreparedStatement&&) noexcept = default;
 
+Statement& PreparedStatement::statement() const {
+    if (!statement_) {
+        throw DatabaseError("the prepared statement was moved away");
+    }
+    return *statement_;
+}
+
+Statement& PreparedStatement::idle() {
+    Statement& kept = statement();
+    if (onRow_) {
+        reset();
+    }
+    return kept;
+}
+
 PreparedStatement& PreparedStatement::bindInteger(int index, std::int64_t value) {
-    statement_->bindInteger(index, value);
+    idle().bindInteger(index, value);
     return *this;
 }
 
 PreparedStatement& PreparedStatement::bindDouble(int index, double value) {
-    statement_->bindDouble(index, value);
+    idle().bindDouble(index, value);
     return *this;
 }
 
 PreparedStatement& PreparedStatement::bindText(int index, std::string_view text) {
-    statement_->bindText(index, text);
+    idle().bindText(index, text);
     return *this;
 }
 
 PreparedStatement& PreparedStatement::bindBlob(int index, std::string_view bytes) {
-    statement_->bindBlob(index, bytes);
+    idle().bindBlob(index, bytes);
     return *this;
 }
 
 PreparedStatement& PreparedStatement::bindNull(int index) {
-    statement_->bindNull(index);
+    idle().bindNull(index);
     return *this;
 }
 
 void PreparedStatement::run() {
+    Statement& kept = idle();
     try {
-        statement_->runToEnd();
+        kept.runToEnd();
     } catch (...) {
-        statement_->reset();
+        kept.reset();
         throw;
     }
-    statement_->reset();
+    kept.reset();
 }
 
 bool PreparedStatement::step() {
+    Statement& kept = statement();
     try {
-        if (statement_->step()) {
-            return true;
-        }
+        onRow_ = kept.step();
     } catch (...) {
-        statement_->reset();
+        reset();
         throw;
     }
-    statement_->reset();
-    return false;
+    if (!onRow_) {
+        kept.reset();
+    }
+    return onRow_;
 }
 
 Cell PreparedStatement::column(int index) const {
-    return statement_->cell(index);
+    const Statement& kept = statement();
+    if (!onRow_) {
+        throw DatabaseError("no current row to read column " + std::to_string(index)
+                            + " of (statement: " + kept.shownText() + ")");
+    }
+    if (index < 0 || index >= kept.columnCount()) {
+        throw DatabaseError("no column " + std::to_string(index) + ": the row has "
+                            + std::to_string(kept.columnCount()) + " (statement: " + kept.shownText() + ")");
+    }
+    return kept.cell(index);
 }
 
 void PreparedStatement::reset() {
-    statement_->reset();
+    statement().reset();
+    onRow_ = false;
 }
 
 } // namespace vamo::storage

@@ -14,8 +14,11 @@ class Statement;
 
 // A statement of the callers' dialect, prepared once and run many times: typed values bound to its `?`
 // placeholders (numbered from 1), run, then bound and run again; a binding stays until it is bound anew.
-// Errors are DatabaseError naming the statement. It must not outlive its Database. A statement that
-// creates a table or names another file ([;database=PATH].T) cannot be kept: use Database::execute.
+// Binding while the rows of a query are being read ends that reading. Errors are DatabaseError naming the
+// statement: a placeholder it does not have, a NaN or an infinity (bindDouble leaves that placeholder null,
+// so that a run despite the error cannot write the value bound before), a column read without a current
+// row or outside it. It must not outlive its Database. A statement that creates a table or names another
+// file ([;database=PATH].T) cannot be kept: use Database::execute.
 class PreparedStatement {
 public:
     PreparedStatement(Database& database, std::string_view statement);
@@ -24,7 +27,9 @@ public:
     PreparedStatement& operator=(PreparedStatement&&) noexcept;
 
     PreparedStatement& bindInteger(int index, std::int64_t value);
+    // A finite number, stored as this double (also in a Single column, which Query reads narrowed).
     PreparedStatement& bindDouble(int index, double value);
+    // Text as UTF-8 bytes; an empty text stays empty (not null).
     PreparedStatement& bindText(int index, std::string_view text);
     PreparedStatement& bindBlob(int index, std::string_view bytes);
     PreparedStatement& bindNull(int index);
@@ -39,7 +44,12 @@ public:
     void reset();
 
 private:
+    Statement& statement() const;
+    // Ready to take new bindings: a query being read is ended first.
+    Statement& idle();
+
     std::unique_ptr<Statement> statement_;
+    bool onRow_ = false;
 };
 
 } // namespace vamo::storage

@@ -264,7 +264,8 @@ void Query::bindPending(Statement& statement) const {
             break;
         case ValueKind::Text: {
             // A Single column holds the float nearest to the number written.
-            const auto number = baseColumns_[value.column].float32 ? parseNumber(value.bytes) : std::nullopt;
+            const auto number =
+                baseColumns_[value.column].float32 ? platform::parseFloatingPoint(value.bytes) : std::nullopt;
             if (number) {
                 statement.bindDouble(index, static_cast<float>(*number));
             } else {

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace vamo::storage {
 namespace {
 
@@ -59,27 +61,42 @@ void Statement::fail() const {
         describeEngineError(sqlite3_errmsg(connection_.handle()), connection_.path(), shownText_, sources_));
 }
 
-void Statement::checkBind(int result) const {
+void Statement::checkBind(int index, int result) const {
+    if (result == SQLITE_RANGE) {
+        throw DatabaseError("no placeholder ?" + std::to_string(index) + ": the statement has "
+                            + std::to_string(parameterCount()) + " (database '" + connection_.path()
+                            + "', statement: " + shownText_ + ")");
+    }
     if (result != SQLITE_OK) {
         fail();
     }
 }
 
 void Statement::bindNull(int index) {
-    checkBind(sqlite3_bind_null(statement_, index));
+    checkBind(index, sqlite3_bind_null(statement_, index));
 }
 
 void Statement::bindInteger(int index, std::int64_t value) {
-    checkBind(sqlite3_bind_int64(statement_, index, value));
+    checkBind(index, sqlite3_bind_int64(statement_, index, value));
 }
 
 void Statement::bindDouble(int index, double value) {
-    checkBind(sqlite3_bind_double(statement_, index, value));
+    if (!std::isfinite(value)) {
+        // SQLite would write NaN as null, and an infinity as a number that no reader of the records takes
+        // back. The placeholder is cleared so that a run despite the error cannot write an earlier value.
+        bindNull(index);
+        throw DatabaseError(std::string(std::isnan(value) ? "NaN" : "an infinity")
+                            + " cannot be stored (placeholder " + std::to_string(index) + ", database '"
+                            + connection_.path() + "', statement: " + shownText_ + ")");
+    }
+    checkBind(index, sqlite3_bind_double(statement_, index, value));
 }
 
+// An empty view may have no data pointer, which SQLite would take for null: empty stays empty.
 void Statement::bindText(int index, std::string_view text) {
-    checkBind(
-        sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    const char* bytes = text.data() != nullptr ? text.data() : "";
+    checkBind(index,
+              sqlite3_bind_text64(statement_, index, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 int Statement::parameterCount() const {
@@ -97,7 +114,8 @@ void Statement::bindTexts(const std::vector<std::string>& values) {
 }
 
 void Statement::bindBlob(int index, std::string_view bytes) {
-    checkBind(sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    const char* data = bytes.data() != nullptr ? bytes.data() : "";
+    checkBind(index, sqlite3_bind_blob64(statement_, index, data, bytes.size(), SQLITE_TRANSIENT));
 }
 
 bool Statement::step() {

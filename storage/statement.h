@@ -25,6 +25,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // A placeholder the statement does not have is an error; so is a NaN or an infinity for bindDouble,
+    // which leaves that placeholder null.
     void bindNull(int index);
     void bindInteger(int index, std::int64_t value);
     void bindDouble(int index, double value);
@@ -40,6 +42,7 @@ public:
     // Makes the statement ready to run again; its bindings stay.
     void reset() noexcept;
 
+    const std::string& shownText() const { return shownText_; }
     int columnCount() const;
     std::string columnName(int column) const;
     std::string columnDeclaredType(int column) const;
@@ -47,7 +50,7 @@ public:
 
 private:
     [[noreturn]] void fail() const;
-    void checkBind(int result) const;
+    void checkBind(int index, int result) const;
 
     Connection& connection_;
     sqlite3_stmt* statement_ = nullptr;

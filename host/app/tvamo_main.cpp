@@ -352,8 +352,8 @@ void Tvamo_main::Station::bindTickedMethods() {
                 }
             }
         }
-        if (method.setsOwnChartAxes) {
-            run->showAeratedBlockAxes();
+        if (method.ownChartAxes) {
+            run->showMethodAxes(*method.ownChartAxes);
         }
         setStatus(host::StatusPanel::Method, host::methodStatusText(method.statusName));
         handled([&] {

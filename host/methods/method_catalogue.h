@@ -3,6 +3,7 @@
 #include "host/methods/method_columns.h"
 #include "record_files/method_records.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -11,6 +12,20 @@ namespace vamo::methods {
 // The test methods of the station's 试验选择 menu and of the record browser (their records are known below
 // the host, in record_files/, by the same id).
 using record_files::MethodId;
+
+// The scale of the load-time chart a method shows when it is bound, in place of the one it finds: force in
+// kN on the left axis, time in s along the bottom.
+struct MethodChartAxes {
+    double forceMinimum;
+    double forceMaximum;
+    double forceIncrement;
+    double timeMinimum;
+    double timeMaximum;
+    double timeIncrement;
+    std::string_view forceTitle;
+
+    bool operator==(const MethodChartAxes&) const = default;
+};
 
 // Everything the host knows of one test method. Texts are kept exactly as stations and stored files
 // have them (the status-bar name and the record name differ for some methods).
@@ -27,13 +42,13 @@ struct TestMethod {
     bool delivered;
     // Binding it unticks the other methods of the radio group.
     bool inRadioGroup;
-    // It sets its own chart axes before its plug-in binds.
-    bool setsOwnChartAxes;
+    // The chart axes it sets before its plug-in binds; none: the chart keeps its axes.
+    std::optional<MethodChartAxes> ownChartAxes = std::nullopt;
 
-    // The records: the name a group file carries as 试件类型 and the prefix of its file name (those of
-    // record_files::methodRecords(id)).
-    std::string_view recordName;
-    std::string_view recordPrefix;
+    // The records: the name a group file carries as 试件类型 and the prefix of its file name; the catalogue
+    // fills them from record_files::methodRecords(id).
+    std::string_view recordName = {};
+    std::string_view recordPrefix = {};
     // The report: the heading table in print/print_tab.mdb, the template relative to the program folder,
     // and the default title and standard line of the heading editor (empty: no defaults).
     std::string_view headingTable;

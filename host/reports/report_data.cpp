@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 #include "storage/database.h"
 #include "storage/empty_database.h"
+#include "storage/prepared_statement.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
@@ -129,9 +130,11 @@ void rebuildPrintAll(const std::filesystem::path& file, const std::filesystem::p
                      "sjlq char,"
                      "lz char,"
                      "qd char)");
+    storage::PreparedStatement insert(database,
+                                      "insert into print_all(Nu,sjgg,qddj,sjlq,lz,qd) values(?,?,?,?,?,?)");
     for (const SpecimenRow& row : rows) {
-        database.execute("insert into print_all(Nu,sjgg,qddj,sjlq,lz,qd) values(?,?,?,?,?,?)",
-                         {row.nu, row.sjgg, row.qddj, row.sjlq, row.lz, row.qd});
+        insert.bindText(1, row.nu).bindText(2, row.sjgg).bindText(3, row.qddj).bindText(4, row.sjlq);
+        insert.bindText(5, row.lz).bindText(6, row.qd).run();
     }
     transaction.commit();
 }

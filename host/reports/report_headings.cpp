@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/empty_database.h"
+#include "storage/prepared_statement.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
@@ -110,9 +111,8 @@ std::vector<HeadingRow> HeadingStore::rows() const {
 
 std::int64_t HeadingStore::store(const HeadingRow& row) {
     auto database = storage::Database::open(path_.string());
-    storage::Query query(database, row.id == 0
-                                       ? "Select * from " + table_ + " where ID=0"
-                                       : "Select * from " + table_ + " where ID=" + std::to_string(row.id));
+    // ID is an integer column: the bound text of the number compares as that number; no row has ID 0.
+    storage::Query query(database, "Select * from " + table_ + " where ID=?", {std::to_string(row.id)});
     if (row.id == 0) {
         query.append();
     } else if (query.eof()) {
@@ -130,7 +130,8 @@ std::int64_t HeadingStore::store(const HeadingRow& row) {
 
 void HeadingStore::remove(std::int64_t id) {
     auto database = storage::Database::open(path_.string());
-    database.execute("delete from " + table_ + " where ID=" + std::to_string(id));
+    storage::PreparedStatement removal(database, "delete from " + table_ + " where ID=?");
+    removal.bindInteger(1, id).run();
 }
 
 } // namespace vamo::reports

@@ -2,6 +2,7 @@
 
 #include "host/users/password_hash.h"
 #include "storage/database.h"
+#include "storage/prepared_statement.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
@@ -74,13 +75,15 @@ void UserStore::add(std::string_view name, std::string_view password, std::strin
 
 void UserStore::remove(std::int64_t id) {
     auto database = storage::Database::open(path_.string());
-    database.execute("delete from 用户组 where ID=" + std::to_string(id));
+    storage::PreparedStatement removal(database, "delete from 用户组 where ID=?");
+    removal.bindInteger(1, id).run();
 }
 
 void UserStore::setPassword(std::int64_t id, std::string_view password) {
     const std::string hash = hashPassword(password);
     auto database = storage::Database::open(path_.string());
-    storage::Query query(database, "select * from 用户组 where ID=" + std::to_string(id));
+    // ID is an integer column: the bound text of the number compares as that number.
+    storage::Query query(database, "select * from 用户组 where ID=?", {std::to_string(id)});
     if (query.eof()) {
         throw storage::DatabaseError("the user was removed in the meantime");
     }

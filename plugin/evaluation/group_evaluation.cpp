@@ -8,6 +8,7 @@
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
+#include "storage/prepared_statement.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
@@ -122,13 +123,15 @@ std::vector<SummaryValue> summaryRow(plugin::PluginModule& module, const rules::
 // follow the rows of the group's parameters and specimens in the evaluation's order.
 void replaceEvaluationRows(storage::Database& groupFile, const std::vector<rules::NamedValue>& rows) {
     std::set<std::string> replaced;
+    storage::PreparedStatement removal(groupFile, "delete from test_set where name=?");
     for (const auto& row : rows) {
         if (replaced.insert(row.name).second) {
-            groupFile.execute("delete from test_set where name=?", {row.name});
+            removal.bindText(1, row.name).run();
         }
     }
+    storage::PreparedStatement insert(groupFile, "insert into test_set(name,str) values(?,?)");
     for (const auto& row : rows) {
-        groupFile.execute("insert into test_set(name,str) values(?,?)", {row.name, row.value});
+        insert.bindText(1, row.name).bindText(2, row.value).run();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "plugin/frame/plugin_error.h"
 #include "plugin/frame/specimen_curve.h"
 #include "plugin/frame/upload_record.h"
+#include "storage/prepared_statement.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 
@@ -83,8 +84,10 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                       + "(press,run_time,speed) select press,run_time,speed from "
                       + plugin::curveSource(stationFolder, arguments.curveFile, arguments.curveTable));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
+    storage::PreparedStatement insertResult(groupFile,
+                                            "insert into result" + n + "(result_name,str) values(?,?)");
     for (const auto& [name, value] : results.rows) {
-        groupFile.execute("insert into result" + n + "(result_name,str) values(?,?)", {name, value});
+        insertResult.bindText(1, name).bindText(2, value).run();
     }
     storage::Query count(groupFile, "Select * from test_set where name=?", {"已试验块数"});
     if (count.eof()) {

@@ -22,6 +22,8 @@ TEST(LabTexts, AStoredTestDateIsAnIsoDateOnlyWhenItIsACalendarDay) {
         {"20240315", "2024-03-15"}, {"20240229", "2024-02-29"}, {"20230229", ""}, {"20241301", ""},
         {"20240400", ""},           {"00000101", ""},           {"2024031", ""},  {"202403150", ""},
         {"2024-3-15", ""},          {"2024a315", ""},           {"+2024031", ""}, {"", ""},
+        {"00010101", "0001-01-01"}, {"2024 3 1", ""},           {"2024+3+1", ""}, {"-2024031", ""},
+        {"２０２４0312", ""},
     };
     for (const auto& [stored, expected] : cases) {
         EXPECT_EQ(isoDate(stored), expected) << stored;
@@ -30,7 +32,9 @@ TEST(LabTexts, AStoredTestDateIsAnIsoDateOnlyWhenItIsACalendarDay) {
 
 TEST(LabTexts, ANumberTextIsKeptTrimmedOrDropped) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"31.5", "31.5"}, {" 30 ", "30"}, {"-2", "-2"}, {"", ""}, {"  ", ""}, {"无效", ""}, {"30kN", ""},
+        {"31.5", "31.5"}, {" 30 ", "30"}, {"-2", "-2"},     {"", ""},       {"  ", ""},
+        {"无效", ""},     {"30kN", ""},   {"-0.5", "-0.5"}, {"1e3", "1e3"}, {"*25.30", ""},
+        {"inf", ""},      {"nan", ""},    {"3,5", ""},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(numberText(text), expected) << text;

@@ -156,6 +156,25 @@ TEST_F(Queries, SingleFieldsAreStoredAs32BitFloats) {
               (Rows{{"16777216", "5.860000133514404"}}));
 }
 
+// A number beyond the range of a 32-bit float has no Single of its own: it would be stored as an infinity
+// that reads back as no number, so the row is refused.
+TEST_F(Queries, ANumberBeyondTheSingleRangeIsRefused) {
+    database_.execute(support::curveTableStatement("temp"));
+    Query curve(database_, "select * from temp");
+    for (const char* beyond : {"1e39", "-3.5e38"}) {
+        SCOPED_TRACE(beyond);
+        curve.append();
+        curve.set("press", beyond);
+        EXPECT_NE(errorOf([&] { curve.post(); }).find("infinity"), std::string::npos);
+        curve.cancel();
+    }
+    EXPECT_EQ(support::rowCountOf(database_, "temp"), 0u);
+    curve.append();
+    curve.set("press", "3.4e38");
+    curve.post();
+    EXPECT_EQ(rowsOf(database_, "select press from temp", {"press"}), (Rows{{"3.4e+38"}}));
+}
+
 TEST_F(Queries, ReadingAnEmptyResultGivesEmptyTextButUnknownFieldsFail) {
     Query missing(database_, "Select * from test_set where name='有效强度'");
     EXPECT_TRUE(missing.eof());
@@ -233,6 +252,33 @@ TEST(BoundValues, AreStoredExactlyWhateverTheyHold) {
                   database.execute("insert into specimen(name,str) values(?,?)", {"one"});
               }).find("2 placeholders for 1 values"),
               std::string::npos);
+}
+
+// A placeholder never goes without its value, and a table is made by the one translation of its types and
+// limits, whichever execute runs it.
+TEST(BoundValues, APlaceholderWithoutAValueIsAnErrorAndATableIsAlwaysTranslated) {
+    support::TempFolder folder;
+    auto database = Database::create((folder / "bound.mdb").string());
+    database.execute("Create Table test_set(name Text(5),str string)", {});
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("insert into test_set(name,str) values(?,'x')");
+              }).find("1 placeholders for 0 values"),
+              std::string::npos);
+    EXPECT_EQ(support::rowCountOf(database, "test_set"), 0u) << "no row with a null name";
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("insert into test_set(name) values(?)", {"toolong"});
+              }).find("at most 5 characters"),
+              std::string::npos)
+        << "the limit of Text(5) holds";
+    EXPECT_NE(support::errorOf([&] {
+                  database.execute("Create Table other(a int)", {"1"});
+              }).find("creates a table takes no values"),
+              std::string::npos);
+    EXPECT_FALSE(database.hasTable("other"));
+    database.execute("insert into test_set(name,str) values('a?b','?')");
+    EXPECT_EQ(support::rowsOf(database, "select * from test_set", {"name", "str"}),
+              (std::vector<std::vector<std::string>>{{"a?b", "?"}}))
+        << "a question mark inside a text is no placeholder";
 }
 
 TEST(BoundValues, SelectExactlyTheRowsOfTheirValueAndWriteBack) {

@@ -1,5 +1,7 @@
-// The statement texts the host and the plug-ins hand to the storage layer, run unchanged against
-// real files, each with the rows it must leave behind.
+// The statement forms the records are written and read with (column types and defaults, identity numbers,
+// quoted and bound values, rows selected by several bound columns), run against real files, each with the
+// rows it must leave behind. The tables are the test's own: what the plug-ins' and the host's own
+// statements leave is tested with their code.
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,61 +11,32 @@ namespace {
 
 using support::TempFolder;
 
-std::string testNuStatement() {
-    return std::string("Create Table test_nu(ID int IDENTITY(1,1) PRIMARY KEY,")
-           + "UserID Text(255) default 单位ID," + "UName Text(255) default 单位名称,"
-           + "SYBH Text(255) default 试验编号," + "SYMC Text(255) default 试验名称,"
-           + "LQ Text(255) default 3," + "SJQD Text(255) default 0," + "DJQD Text(255) default 0,"
-           + "SJPZ Text(255) default 0," + "SJType Text(255) default SNJS," + "SJBH Text(255) default 0,"
-           + "ZDGS Text(255) default 3," + "SCCCLX Text(255) default 0,"
-           + "SCCC Text(255) default 100*100*100," + "ZZJKD Text(255) default 100,"
-           + "JMKD Text(255) default 0," + "JMGD Text(255) default 0," + "DLMSFWYJHDWC Text(255) default 0,"
-           + "KWLQDZ Text(255) default 0," + "KWLQDCDZ Text(255) default 0,"
-           + "BZSJKWLQD Text(255) default 0," + "KYQDPJZ Text(255) default 0," + "KZQD Text(255) default 0,"
-           + "KZQDPJZ Text(255) default 0," + "PHHZ Text(255) default 0," + "KYQD Text(255) default 0,"
-           + "PJKYQD Text(255) default 0," + "SJQDBFB Text(255) default 0," + "SYSJ Text(30),"
-           + "SYRQ Text(30) ," + "HJWD Text(30) ," + "SBCCBH Text(255) default 设备出厂编号,"
-           + "RJBBH Text(255) default 软件版本号," + "SBBH Text(255) default 设备编号,"
-           + "SBMC Text(255) default 设备名称," + "Operator Text(255) default 试验人," + "ACSData IMAGE,"
-           + "end_flag Text(10)," + "read_flag Text(10)," + "SNPZ Text(10)," + "SJKYQD Text(10),"
-           + "SJKZQD Text(10)," + "KYHZ Text(10)," + "KYQDCDZ Text(10)," + "KZHZ Text(10),"
-           + "KZQDCDZ Text(10))";
-}
+// A row of upload form: text columns with bare-word defaults (a Chinese word, a word, a text that looks
+// like a product, numbers), columns without a default, a picture and a flag.
+constexpr const char* uploadFormTable =
+    "Create Table upload_form(ID int IDENTITY(1,1) PRIMARY KEY,"
+    "unit Text(255) default 单位ID,unit_name Text(255) default 单位名称,number Text(255) default 试验编号,"
+    "age Text(255) default 3,kind Text(255) default SNJS,specimen Text(255) default 0,"
+    "size Text(255) default 100*100*100,width Text(255) default 100,strength Text(255) default 0,"
+    "tested_at Text(30),tested_on Text(30) ,picture IMAGE,end_flag Text(10),read_flag Text(10))";
 
-std::string testResultStatement() {
-    std::string statement = std::string("Create Table test_result(ID int IDENTITY(1,1) PRIMARY KEY,")
-                            + "wbbh Text(100)," + "synx Text(100)," + "sjpz Text(100)," + "qddj Text(100),"
-                            + "sjgg Text(100)," + "speed Text(10)," + "numb Text(10)," + "kj Text(10),"
-                            + "mj Text(10)," + "xzxs Text(10),";
-    for (int i = 1; i <= 24; ++i) {
-        statement += "zhz" + std::to_string(i) + " Text(10)," + "qdz" + std::to_string(i) + " Text(10),";
-    }
-    return statement + "yxlz Text(10)," + "yxqd Text(10)," + "lq Text(10)," + "date_time Text(30),"
-           + "sjwj Text(255)," + "end_flag Text(10)," + "read_flag Text(10))";
-}
+// Group and specimen of an upload row, with its unit: the columns every row of a group is selected by.
+constexpr const char* groupRows = " where number=? and age=? and unit=? and unit_name=?";
 
-// The summary row with the unquoted numbers of the plug-ins: kj 100, xzxs 1.0 (cmodulus),
-// sjgg 0 (firedflex), lq 1 (gnrl).
-std::string testResultInsert() {
-    std::string columns = "wbbh,synx,sjpz,qddj,sjgg,speed,numb,kj,mj,xzxs";
-    std::string values = "'A001','普通混凝土弹性模量',' ','C30',0,'0.50','3',100,'22.500',1.0";
-    for (int i = 1; i <= 24; ++i) {
-        columns += ",zhz" + std::to_string(i) + ",qdz" + std::to_string(i);
-        values += i <= 3 ? ",'30.100','1.338'" : ",'0.000','0.000'";
-    }
-    columns += ",yxlz,yxqd,lq,date_time,sjwj,end_flag,read_flag";
-    values += ",'30.100','1.338',1,'2026-12-09 08:05:03','/station/output/TXML-A001$28.mdb;','yes','no'";
-    return "insert into test_result(" + columns + ") values(" + values + ")";
-}
+// A statement with the values bound to its `?`; none for a statement of literals only.
+struct Step {
+    Step(const char* statement) : text(statement) {}
+    Step(std::string statement, std::vector<std::string> bound = {})
+        : text(std::move(statement)),
+          values(std::move(bound)) {}
 
-std::string uploadSelection() {
-    return "' where SYBH='" + std::string("A001") + "' and  LQ='" + "28" + "' and  UserID='" + "单位ID"
-           + "' and UName='" + "单位名称" + "' ";
-}
+    std::string text;
+    std::vector<std::string> values;
+};
 
 struct StatementCase {
     std::string name;
-    std::vector<std::string> statements;
+    std::vector<Step> statements;
     std::string select;
     std::vector<std::string> fields;
     std::vector<std::vector<std::string>> rows;
@@ -107,30 +80,43 @@ std::vector<StatementCase> statementCases() {
          "Select * from result1 where result_name='峰值'",
          {"result_name", "str"},
          {{"峰值", "*25.30"}}},
-        {"upload_row_takes_bare_word_defaults",
-         {testNuStatement(), "insert into test_nu(SYBH,LQ,SJBH,end_flag) values('A001','28','1','no')"},
-         "select * from test_nu",
-         {"ID", "UserID", "UName", "SYMC", "LQ", "SJType", "SCCC", "ZZJKD", "SBCCBH", "RJBBH", "Operator",
-          "SYRQ", "ACSData", "end_flag"},
-         {{"1", "单位ID", "单位名称", "试验名称", "28", "SNJS", "100*100*100", "100", "设备出厂编号",
-           "软件版本号", "试验人", "", "", "no"}}},
-        {"upload_rows_replaced_then_completed",
-         {testNuStatement(), "insert into test_nu(SYBH,LQ,SJBH,end_flag) values('A001','28','1','no')",
-          "insert into test_nu(SYBH,LQ,SJBH,end_flag) values('A001','28','2','no')",
-          "delete from test_nu where SYBH='" + std::string("A001") + "' and LQ='" + "28" + "' and end_flag='"
-              + "no" + "' and SJBH='" + "2" + "' and  UserID='" + "单位ID" + "' and UName='" + "单位名称"
-              + "' ",
-          "insert into test_nu(SYBH,LQ,SJBH,end_flag) values('A001','28','2','no')",
-          "update test_nu set " + std::string("PJKYQD") + "='" + "31.2" + uploadSelection(),
-          "update test_nu set end_flag='yes" + uploadSelection()},
-         "select * from test_nu",
-         {"ID", "SJBH", "PJKYQD", "end_flag"},
-         {{"1", "1", "31.2", "yes"}, {"3", "2", "31.2", "yes"}}},
-        {"summary_row_with_unquoted_numbers_in_text_columns",
-         {testResultStatement(), testResultInsert()},
-         "select * from test_result",
-         {"ID", "synx", "sjpz", "sjgg", "kj", "xzxs", "zhz1", "qdz24", "lq", "sjwj"},
-         {{"1", "普通混凝土弹性模量", " ", "0", "100", "1.0", "30.100", "0.000", "1",
+        {"text_columns_take_bare_word_defaults_as_texts",
+         {{uploadFormTable},
+          {"insert into upload_form(number,age,specimen,end_flag) values('A001','28','1','no')"}},
+         "select * from upload_form",
+         {"ID", "unit", "unit_name", "number", "age", "kind", "specimen", "size", "width", "strength",
+          "tested_at", "tested_on", "picture", "end_flag", "read_flag"},
+         {{"1", "单位ID", "单位名称", "A001", "28", "SNJS", "1", "100*100*100", "100", "0", "", "", "", "no",
+           ""}}},
+        {"rows_selected_by_bound_columns_are_replaced_then_completed",
+         {{uploadFormTable},
+          {"insert into upload_form(unit,unit_name,number,age,specimen,end_flag) values(?,?,?,?,?,?)",
+           {"单位ID", "单位名称", "A'001", "28", "1", "no"}},
+          {"insert into upload_form(unit,unit_name,number,age,specimen,end_flag) values(?,?,?,?,?,?)",
+           {"单位ID", "单位名称", "A'001", "28", "2", "no"}},
+          {"insert into upload_form(unit,unit_name,number,age,specimen,end_flag) values(?,?,?,?,?,?)",
+           {"单位ID", "其他单位", "A'001", "28", "2", "no"}},
+          {std::string("delete from upload_form") + groupRows + " and end_flag=? and specimen=?",
+           {"A'001", "28", "单位ID", "单位名称", "no", "2"}},
+          {"insert into upload_form(unit,unit_name,number,age,specimen,end_flag) values(?,?,?,?,?,?)",
+           {"单位ID", "单位名称", "A'001", "28", "2", "no"}},
+          {std::string("update upload_form set strength=?") + groupRows,
+           {"31.2", "A'001", "28", "单位ID", "单位名称"}},
+          {std::string("update upload_form set end_flag=?") + groupRows,
+           {"yes", "A'001", "28", "单位ID", "单位名称"}}},
+         "select * from upload_form order by ID",
+         {"ID", "unit_name", "specimen", "strength", "end_flag"},
+         {{"1", "单位名称", "1", "31.2", "yes"},
+          {"3", "其他单位", "2", "0", "no"},
+          {"4", "单位名称", "2", "31.2", "yes"}}},
+        {"unquoted_numbers_in_text_columns_keep_their_text",
+         {{"Create Table summary_form(ID int IDENTITY(1,1) PRIMARY KEY,method Text(100),grade Text(100),"
+           "size Text(100),width Text(10),factor Text(10),force Text(10),age Text(10),file Text(255))"},
+          {"insert into summary_form(method,grade,size,width,factor,force,age,file) "
+           "values('普通混凝土弹性模量',' ',0,100,1.0,'30.100',1,'/station/output/TXML-A001$28.mdb;')"}},
+         "select * from summary_form",
+         {"ID", "method", "grade", "size", "width", "factor", "force", "age", "file"},
+         {{"1", "普通混凝土弹性模量", " ", "0", "100", "1.0", "30.100", "1",
            "/station/output/TXML-A001$28.mdb;"}}},
         {"report_heading_tables",
          {"Create Table print_ky(ID int IDENTITY(1,1) PRIMARY KEY," + std::string("Name1 string,")
@@ -166,9 +152,13 @@ TEST_P(StatementForms, LeaveTheExpectedRows) {
     const StatementCase& example = GetParam();
     TempFolder folder;
     auto database = Database::create(folder.file("case.mdb"));
-    for (const auto& statement : example.statements) {
+    for (const auto& [statement, values] : example.statements) {
         SCOPED_TRACE(statement);
-        ASSERT_NO_THROW(database.execute(statement));
+        if (values.empty()) {
+            ASSERT_NO_THROW(database.execute(statement));
+        } else {
+            ASSERT_NO_THROW(database.execute(statement, values));
+        }
     }
     EXPECT_EQ(support::rowsOf(database, example.select, example.fields), example.rows);
 }

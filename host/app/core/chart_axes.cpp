@@ -18,14 +18,14 @@ void ChartAxes::applySystemRange() {
     force.increment = 100;
 }
 
-void ChartAxes::applyAeratedBlock() {
-    forceTitle = "载荷(kN)";
-    time.minimum = 0;
-    force.minimum = 0;
-    force.maximum = 100;
-    force.increment = 10;
-    time.maximum = 20;
-    time.increment = 2;
+void ChartAxes::applyMethodAxes(const methods::MethodChartAxes& own) {
+    forceTitle = own.forceTitle;
+    force.minimum = own.forceMinimum;
+    force.maximum = own.forceMaximum;
+    force.increment = own.forceIncrement;
+    time.minimum = own.timeMinimum;
+    time.maximum = own.timeMaximum;
+    time.increment = own.timeIncrement;
 }
 
 void ChartAxes::growFor(double largestTime, double largestForce) {

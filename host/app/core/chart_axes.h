@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/methods/method_catalogue.h"
+
 #include <string>
 
 namespace vamo::host {
@@ -25,8 +27,9 @@ struct ChartAxes {
     void resetForRun();
     // Start-up with 量程显示 "sys".
     void applySystemRange();
-    // The aerated-block method: 100 kN in steps of 10, 20 s in steps of 2, both minimums 0.
-    void applyAeratedBlock();
+    // The axes of a method that has its own (its catalogue row): title, minimums, maximums and
+    // increments of both axes; whether a maximum follows the curve stays as it is.
+    void applyMethodAxes(const methods::MethodChartAxes& own);
     // One growth step per recorded point: an axis whose maximum the curve passed grows by 5 s or
     // 50 kN, and its increment becomes a tenth of the new maximum.
     void growFor(double largestTime, double largestForce);

@@ -101,8 +101,8 @@ void RunControl::showSystemRange() {
     chart_.showAxes(axes_);
 }
 
-void RunControl::showAeratedBlockAxes() {
-    axes_.applyAeratedBlock();
+void RunControl::showMethodAxes(const methods::MethodChartAxes& own) {
+    axes_.applyMethodAxes(own);
     chart_.showAxes(axes_);
 }
 

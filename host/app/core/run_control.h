@@ -117,7 +117,7 @@ public:
     const ChartAxes& axes() const { return axes_; }
     // The axes of 量程显示 "sys" and of a method with axes of its own, shown on the chart at once.
     void showSystemRange();
-    void showAeratedBlockAxes();
+    void showMethodAxes(const methods::MethodChartAxes& own);
     // The upload flag handed to the plug-in: 1 when uploading is switched on.
     int uploadFlag() const { return settings_.uploadSwitch != 0 ? 1 : 0; }
 

@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/empty_database.h"
+#include "storage/prepared_statement.h"
 #include "storage/transaction.h"
 
 #include <algorithm>
@@ -15,37 +16,33 @@ namespace {
 
 void insertPairs(storage::Database& database, const std::string& table, const char* nameColumn,
                  const lab::NamedTexts& pairs) {
-    const std::string statement = "insert into " + table + "(" + nameColumn + ",str) values(?,?)";
+    storage::PreparedStatement insert(database,
+                                      "insert into " + table + "(" + nameColumn + ",str) values(?,?)");
     for (const auto& [name, value] : pairs) {
-        database.execute(statement, {name, value});
+        insert.bindText(1, name).bindText(2, value).run();
     }
 }
 
 // The points of a curve; an empty text stands for a value the station's file held as null, which stays
-// null (the column is left out of the insert).
+// null.
 void insertCurve(storage::Database& database, const std::string& table,
                  const lab::SpecimenContent& specimen) {
-    static constexpr std::array<const char*, 3> columns{"press", "run_time", "speed"};
     const std::array<std::vector<std::string>, 3> values{lab::parseTextArray(specimen.press),
                                                          lab::parseTextArray(specimen.runTime),
                                                          lab::parseTextArray(specimen.speed)};
     const std::size_t points = std::max({values[0].size(), values[1].size(), values[2].size()});
+    storage::PreparedStatement insert(database,
+                                      "insert into " + table + "(press,run_time,speed) values(?,?,?)");
     for (std::size_t point = 0; point < points; ++point) {
-        std::string names;
-        std::string marks;
-        std::vector<std::string> bound;
-        for (std::size_t column = 0; column < columns.size(); ++column) {
+        for (std::size_t column = 0; column < values.size(); ++column) {
+            const int placeholder = static_cast<int>(column) + 1;
             if (point < values[column].size() && !values[column][point].empty()) {
-                names += (names.empty() ? "" : ",") + std::string(columns[column]);
-                marks += marks.empty() ? "?" : ",?";
-                bound.push_back(values[column][point]);
+                insert.bindText(placeholder, values[column][point]);
+            } else {
+                insert.bindNull(placeholder);
             }
         }
-        if (bound.empty()) {
-            database.execute("insert into " + table + "(press) values(NULL)");
-        } else {
-            database.execute("insert into " + table + "(" + names + ") values(" + marks + ")", bound);
-        }
+        insert.run();
     }
 }
 

@@ -112,13 +112,31 @@ TEST(MethodCatalogue, MenuAndBrowserKeepTheStationsOrderAndTexts) {
         if (method.inRadioGroup) {
             radioGroup.push_back(method.menuItem);
         }
-        if (method.setsOwnChartAxes) {
+        if (method.ownChartAxes) {
             ownAxes.push_back(method.menuItem);
         }
     }
     EXPECT_EQ(radioGroup, (std::vector<std::string_view>{"test11", "test21", "test31", "test41", "test51",
                                                          "test61", "test71", "test81"}));
     EXPECT_EQ(ownAxes, std::vector<std::string_view>{"N121"});
+}
+
+// Only the aerated blocks bring their own chart axes, and they are the scale the chart has always shown
+// for them: 0 to 100 kN in steps of 10, 0 to 20 s in steps of 2, the force titled 载荷(kN).
+TEST(MethodCatalogue, OnlyTheAeratedBlocksHaveAxesOfTheirOwn) {
+    for (const TestMethod& method : menuMethods()) {
+        EXPECT_EQ(method.ownChartAxes.has_value(), method.id == MethodId::AeratedBlockCompression)
+            << method.menuItem;
+    }
+    const auto& blocks = testMethod(MethodId::AeratedBlockCompression).ownChartAxes;
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(*blocks, (MethodChartAxes{.forceMinimum = 0,
+                                        .forceMaximum = 100,
+                                        .forceIncrement = 10,
+                                        .timeMinimum = 0,
+                                        .timeMaximum = 20,
+                                        .timeIncrement = 2,
+                                        .forceTitle = "载荷(kN)"}));
 }
 
 // A group file names its method by the plug-in's title (试件类型) and begins with the plug-in's prefix; the

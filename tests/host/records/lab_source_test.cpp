@@ -4,11 +4,13 @@
 
 #include "host/methods/method_catalogue.h"
 #include "host/records/group_view.h"
+#include "host/records/lab/lab_group_file.h"
 #include "host/records/lab/lab_record_source.h"
 #include "host/records/record_browser.h"
 #include "host/records/xlsx_export.h"
 #include "host/reports/report_data.h"
 #include "lab/lab_setting.h"
+#include "storage/query.h"
 #include "tests/host/records/group_files.h"
 #include "tests/host/records/xlsx_sheet.h"
 #include "tests/lab/lab_test_station.h"
@@ -283,6 +285,42 @@ TEST(LabSourceSettingsTest, TheSettingNamesTheDatabaseAndAnUnreachableOneNamesIt
                 << error.what();
         }
     }
+}
+
+// A lab group written as a group file keeps every point of a curve, and a value the station's file held as
+// null (an empty text of the lab's array) is null again; the texts of its rows stay as they were.
+TEST(LabGroupFileTest, ACurveKeepsEveryPointAndItsNulls) {
+    TempStation station;
+    lab::SpecimenContent specimen;
+    specimen.number = 1;
+    specimen.results = {{"峰值", "*300.00"}, {"强度", "13.33"}};
+    specimen.hasCurve = true;
+    specimen.press = "{1.5,NULL,2.25,NULL}";
+    specimen.runTime = "{0,200,NULL,NULL}";
+    specimen.speed = "{0.5,0.75}";
+    lab::GroupContent content;
+    content.testSet = {{"试件编号", "A'001"}, {"已试验块数", "1"}};
+    content.specimens.push_back(specimen);
+    const auto path = station / "output/lab-group.mdb";
+    writeLabGroupFile(content, path, station.folder());
+
+    auto database = storage::Database::open(path.string());
+    storage::Query curve(database, "select * from result_point1 order by ID");
+    std::vector<std::string> points;
+    for (; !curve.eof(); curve.next()) {
+        std::string point;
+        for (const char* column : {"ID", "press", "run_time", "speed"}) {
+            point += (point.empty() ? "" : " ") + (curve.isNull(column) ? "null" : curve.field(column));
+        }
+        points.push_back(point);
+    }
+    EXPECT_EQ(points, (std::vector<std::string>{"1 1.5 0 0.5", "2 null 200 0.75", "3 2.25 null null",
+                                                "4 null null null"}));
+    storage::Query results(database, "select * from result1");
+    ASSERT_EQ(results.rowCount(), 2u);
+    EXPECT_EQ(results.field("str"), "*300.00");
+    storage::Query number(database, "select * from test_set where name=?", {"试件编号"});
+    EXPECT_EQ(number.field("str"), "A'001");
 }
 
 } // namespace

@@ -239,6 +239,26 @@ TEST_F(ReportData, PrintAllIsMadeEvenWhenTheStationLostItsTemplates) {
     EXPECT_EQ(printAllColumn("Nu").size(), 2u);
 }
 
+// The heading editor changes and removes a row by its ID, and no other row.
+TEST_F(ReportData, HeadingRowsAreChangedAndRemovedByTheirIdAlone) {
+    HeadingStore store(station.folder(), methods::testMethod(MethodId::ConcreteCompression));
+    store.prepare();
+    std::vector<std::int64_t> ids;
+    for (const char* name : {"委托单位", "工程名称", "施工单位"}) {
+        ids.push_back(store.store({0, name, "", "", ""}));
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(store.store({2, "工程名称", "一号楼", "", ""}), 2);
+    store.remove(1);
+    const auto rows = store.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 2);
+    EXPECT_EQ(rows[0].text1, "一号楼");
+    EXPECT_EQ(rows[1].name1, "施工单位");
+    EXPECT_EQ(rows[1].text1, "");
+    EXPECT_THROW(store.store({1, "委托单位", "x", "", ""}), storage::DatabaseError) << "row 1 is gone";
+}
+
 TEST(ReportTexts, DatesShowAsYearMonthDay) {
     EXPECT_EQ(displayDate("20120312"), "2012-03-12");
     EXPECT_EQ(displayDate("2012031"), "2012031");

@@ -147,6 +147,24 @@ TEST_F(Users, PasswordChangeFlows) {
     EXPECT_EQ(user.id, store.find("admin")->id);
 }
 
+// A user addressed by its ID is the only one changed or removed, and one removed in the meantime is said so.
+TEST_F(Users, AUserIsChangedAndRemovedByItsIdAlone) {
+    for (const char* name : {"li", "wang", "zhao"}) {
+        store.add(name, "pw", "Tester");
+    }
+    const std::int64_t wang = store.find("wang")->id;
+    store.setPassword(wang, "新密码");
+    EXPECT_TRUE(store.checkPassword(*store.find("wang"), "新密码"));
+    for (const char* other : {"li", "zhao"}) {
+        EXPECT_TRUE(store.checkPassword(*store.find(other), "pw")) << other;
+    }
+    store.remove(wang);
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin", "li/Tester", "zhao/Tester"}));
+    EXPECT_THROW(store.setPassword(wang, "again"), storage::DatabaseError);
+    store.remove(wang);
+    EXPECT_EQ(store.users().size(), 3u) << "removing an ID that is gone removes nothing";
+}
+
 TEST(UserRoles, OnlyTheExactTextAdminIsAnAdministrator) {
     EXPECT_TRUE(isAdminRole("Admin"));
     EXPECT_FALSE(isAdminRole("admin"));

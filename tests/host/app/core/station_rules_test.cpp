@@ -4,6 +4,7 @@
 #include "host/app/core/specimen_chart.h"
 #include "host/app/core/station_texts.h"
 #include "host/app/core/window_layout.h"
+#include "host/methods/method_catalogue.h"
 #include "host/settings/sys_set_file.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
@@ -45,7 +46,9 @@ TEST(ChartAxes, GrowOneStepPerPointAndResetAtEveryRun) {
 
     ChartAxes block;
     block.force.minimum = 5;
-    block.applyAeratedBlock();
+    block.time.minimum = 3;
+    block.forceTitle = "力";
+    block.applyMethodAxes(*methods::testMethod(methods::MethodId::AeratedBlockCompression).ownChartAxes);
     EXPECT_EQ(block.force, (AxisScale{0, 100, 10, false}));
     EXPECT_EQ(block.time, (AxisScale{0, 20, 2, false}));
     EXPECT_EQ(block.forceTitle, "载荷(kN)");
