@@ -24,11 +24,7 @@ void listGroup(const QueryRequest& request, const methods::TestMethod& method, c
         || !request.filter.passes(summary.value(groupNumberKey), summary.value(testDateKey))) {
         return;
     }
-    GroupRow row = groupRow(method.id, summary, name);
-    const std::size_t at = request.filter.kind == GroupFilter::Kind::Number
-                               ? list.append(std::move(row))
-                               : list.insertByDate(std::move(row));
-    events.listed(at);
+    events.listed(addInQueryOrder(list, groupRow(method.id, summary, name), request.filter.kind));
 }
 
 } // namespace
@@ -42,6 +38,11 @@ bool matchesGroupFileName(std::string_view name, std::string_view recordPrefix) 
         }
     }
     return name.starts_with(recordPrefix) && platform::containsIgnoringCase(name, ".mdb");
+}
+
+std::size_t addInQueryOrder(RecordList& list, GroupRow row, GroupFilter::Kind kind) {
+    return kind == GroupFilter::Kind::Number ? list.append(std::move(row))
+                                             : list.insertByDate(std::move(row));
 }
 
 GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName) {
