@@ -8,6 +8,9 @@ namespace vamo::records {
 inline constexpr std::string_view browserCaption = "打 印";
 inline constexpr std::string_view queryRunningText = "正在查询，请等候。。。。";
 inline constexpr std::string_view queryEndedText = "查询结束";
+// A query stopped before it examined every group: the grid holds the groups found until then.
+inline constexpr std::string_view queryStoppedText = "查询已停止";
+inline constexpr std::string_view queryFailedText = "查询失败";
 inline constexpr std::string_view noSelectionText = "选择试验纪录";
 inline constexpr std::string_view noSelectionCaption = "没选择数据记录";
 
@@ -19,10 +22,16 @@ inline std::string queryProgressText(std::size_t examined) {
 inline constexpr std::string_view exportRunningText = "正在导出Excel，请等候。。。。";
 inline constexpr std::string_view exportEndedText = "导出结束";
 inline constexpr std::string_view exportStoppedText = "导出已停止";
+inline constexpr std::string_view exportFailedText = "导出失败";
 
 // The second status panel while an export reads the group files.
 inline std::string exportProgressText(std::size_t read, std::size_t listed) {
     return "正在导出:" + std::to_string(read) + "/" + std::to_string(listed);
+}
+
+// The second status panel while an export writes the workbook.
+inline std::string exportWritingText(std::size_t written, std::size_t listed) {
+    return "正在写入Excel:" + std::to_string(written) + "/" + std::to_string(listed);
 }
 
 // The status panel when the record index could not be written; `reason` names the file.

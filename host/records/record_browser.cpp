@@ -49,6 +49,10 @@ QueryOutcome RecordBrowser::query(const GroupFilter& filter, QueryEvents& events
     return source_->query(method_, filter, list_, events);
 }
 
+std::size_t RecordBrowser::addListed(GroupRow row, GroupFilter::Kind kind) {
+    return addInQueryOrder(list_, std::move(row), kind);
+}
+
 std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {
     if (row >= list_.size()) {
         return std::nullopt;

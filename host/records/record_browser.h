@@ -32,6 +32,9 @@ public:
     void clear(methods::MethodId method);
     // 查  询, after clear(): lists the groups of the method that pass the filter.
     QueryOutcome query(const GroupFilter& filter, QueryEvents& events);
+    // After clear(): adds a group that a query running elsewhere listed, in the order of a query by `kind`;
+    // rows added in the order that query listed them stand as in its own list. Returns the row's index.
+    std::size_t addListed(GroupRow row, GroupFilter::Kind kind);
 
     // 删除当前数据记录: deletes the group file of listed row `row` and removes the row, also when the file
     // cannot be deleted. Rows of a source that keeps its groups (the lab database) stay. Returns the row to

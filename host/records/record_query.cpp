@@ -24,14 +24,15 @@ void listGroup(const QueryRequest& request, const methods::TestMethod& method, c
         || !request.filter.passes(summary.value(groupNumberKey), summary.value(testDateKey))) {
         return;
     }
-    GroupRow row = groupRow(method.id, summary, name);
-    const std::size_t at = request.filter.kind == GroupFilter::Kind::Number
-                               ? list.append(std::move(row))
-                               : list.insertByDate(std::move(row));
-    events.listed(at);
+    events.listed(addInQueryOrder(list, groupRow(method.id, summary, name), request.filter.kind));
 }
 
 } // namespace
+
+std::size_t addInQueryOrder(RecordList& list, GroupRow row, GroupFilter::Kind kind) {
+    return kind == GroupFilter::Kind::Number ? list.append(std::move(row))
+                                             : list.insertByDate(std::move(row));
+}
 
 GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName) {
     const methods::BrowserColumns& columns = *methods::testMethod(method).browserColumns;

@@ -51,6 +51,10 @@ struct QueryOutcome {
 // A missing output folder lists nothing. Throws platform::FileError when the folder cannot be read.
 QueryOutcome runRecordQuery(const QueryRequest& request, RecordList& list, QueryEvents& events);
 
+// Adds a listed group to `list` in the order of a query by `kind`: by number at the end, by date in
+// ascending date order (see RecordList). Returns its index.
+std::size_t addInQueryOrder(RecordList& list, GroupRow row, GroupFilter::Kind kind);
+
 // The grid row of a group of the method, from its summary.
 GroupRow groupRow(methods::MethodId method, const GroupSummary& summary, const std::string& fileName);
 

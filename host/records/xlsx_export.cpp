@@ -169,10 +169,11 @@ bool listsStations(const RecordList& list) {
     return false;
 }
 
-void writeWorkbook(const std::filesystem::path& file, const std::filesystem::path& target,
+// Writes the workbook at `file`; false when the events cancelled it (the file may then be there, unfinished).
+bool writeWorkbook(const std::filesystem::path& file, const std::filesystem::path& target,
                    std::string_view sheetName,
                    const std::array<std::string_view, gridVisibleColumns>& headers, const RecordList& list,
-                   const std::vector<Specimens>& specimens) {
+                   const std::vector<Specimens>& specimens, ExportEvents& events) {
     Workbook workbook(file, target);
     lxw_worksheet* sheet = workbook.addSheet(sheetName);
     SheetWriter writer(workbook, sheet);
@@ -199,6 +200,9 @@ void writeWorkbook(const std::filesystem::path& file, const std::filesystem::pat
     worksheet_set_column(sheet, columns.grid(1), columns.specimen(mostSpecimens + 1), 11, nullptr);
 
     for (std::size_t row = 0; row < list.size(); ++row) {
+        if (!events.proceedWriting(row, list.size())) {
+            return false;
+        }
         const auto sheetRow = static_cast<lxw_row_t>(row + 1);
         const GroupRow& cells = list.row(row);
         if (withStation) {
@@ -217,7 +221,23 @@ void writeWorkbook(const std::filesystem::path& file, const std::filesystem::pat
         }
     }
     workbook.close();
+    return events.proceedWriting(list.size(), list.size());
 }
+
+// Removes the file when it goes out of scope.
+class UnfinishedFile {
+public:
+    explicit UnfinishedFile(std::filesystem::path file) : file_(std::move(file)) {}
+    ~UnfinishedFile() {
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    UnfinishedFile(const UnfinishedFile&) = delete;
+    UnfinishedFile& operator=(const UnfinishedFile&) = delete;
+
+private:
+    std::filesystem::path file_;
+};
 
 struct NoExportEvents : ExportEvents {
     bool proceed(std::size_t, std::size_t) override { return true; }
@@ -252,17 +272,15 @@ ExportOutcome exportGroups(const std::filesystem::path& file, std::string_view s
     }
 
     const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
+    // Whatever ends the export, the unfinished workbook goes; a finished one has been renamed by then.
+    const UnfinishedFile unfinished(partial);
     try {
-        writeWorkbook(partial, file, sheetName, headers, list, specimens);
+        if (!writeWorkbook(partial, file, sheetName, headers, list, specimens, events)) {
+            return outcome;
+        }
         platform::replaceWithFinishedFile(partial, file);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
         throw platform::FileError("无法写入Excel文件 " + file.string() + ": " + error.code().message());
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
     }
     outcome.complete = true;
     outcome.groups = list.size();

@@ -9,7 +9,6 @@
 #include "lab/lab_setting.h"
 #include "platform/ui/qt_text.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,9 +34,6 @@ namespace records = vamo::records;
 
 namespace {
 
-// The count of examined entries and the grid are redrawn at most this often while a query runs; the
-// window still handles input after every entry.
-constexpr int progressIntervalMs = 50;
 // The item data of the method list that holds the MethodId (the plain item data is the record prefix).
 constexpr int methodIdRole = Qt::UserRole + 1;
 
@@ -64,64 +60,17 @@ std::optional<std::filesystem::path> askWithFileDialog(QWidget* parent, const QS
 
 } // namespace
 
-// What a running query reports to the window: the count, the listed rows, the unreadable files; and the
-// moment to let the window work, after which a stop, a new query or a close ends it.
-class Tprint_all_Form::QueryProgress : public records::QueryEvents {
-public:
-    explicit QueryProgress(Tprint_all_Form& form) : form_(form) {}
-
-    bool proceed(std::size_t examined) override {
-        const bool redraw = examined == 0 || form_.progressShown_.elapsed() >= progressIntervalMs;
-        if (redraw) {
-            form_.status_[1]->setText(qt(records::queryProgressText(examined)));
-            form_.grid_->setUpdatesEnabled(true);
-            form_.progressShown_.restart();
-        }
-        QCoreApplication::processEvents();
-        if (redraw) {
-            form_.grid_->setUpdatesEnabled(false);
-        }
-        return !form_.stopRequested_ && !form_.restartRequested_ && !form_.closing_;
-    }
-    void listed(std::size_t row) override { form_.model_->rowAdded(static_cast<int>(row)); }
-    void unreadable(const std::string& fileName, const std::string& reason) override {
-        form_.noteUnreadable(fileName, reason);
-    }
-
-private:
-    Tprint_all_Form& form_;
-};
-
-// What a running export reports: how many group files it has read; and the moment to let the window
-// work, after which 停止查询 or a close cancels it.
-class Tprint_all_Form::ExportProgress : public records::ExportEvents {
-public:
-    explicit ExportProgress(Tprint_all_Form& form) : form_(form) {}
-
-    bool proceed(std::size_t read, std::size_t listed) override {
-        if (read == 0 || read == listed || shown_.elapsed() >= progressIntervalMs) {
-            form_.status_[1]->setText(qt(records::exportProgressText(read, listed)));
-            shown_.restart();
-        }
-        QCoreApplication::processEvents();
-        return !form_.exportStopRequested_ && !form_.closing_;
-    }
-
-private:
-    Tprint_all_Form& form_;
-    QElapsedTimer shown_;
-};
-
 Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
                                  vamo::reports::ReportActions& reports, QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
       reports_(reports),
       browser_(stationFolder / "output"),
-      askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }) {
-    const std::string labDatabase = vamo::lab::labDatabaseSetting(stationFolder);
-    if (!labDatabase.empty()) {
-        lab_ = std::make_unique<records::LabRecordSource>(labDatabase, stationFolder);
+      askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }),
+      stationFolder_(std::move(stationFolder)),
+      labDatabase_(vamo::lab::labDatabaseSetting(stationFolder_)) {
+    if (!labDatabase_.empty()) {
+        lab_ = std::make_unique<records::LabRecordSource>(labDatabase_, stationFolder_);
     }
     setObjectName("print_all_Form");
     setWindowTitle(qt(records::browserCaption));
@@ -130,24 +79,43 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
     kind_->setCurrentIndex(static_cast<int>(records::GroupFilter::Kind::Date));
     onKindChanged(kind_->currentIndex());
     resize(1000, 640);
+
+    worker_ = new BrowserWorker;
+    worker_->moveToThread(&workerThread_);
+    connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &BrowserWorker::queryProgress, this, &Tprint_all_Form::showQueryProgress);
+    connect(worker_, &BrowserWorker::queryEnded, this, &Tprint_all_Form::endQuery);
+    connect(worker_, &BrowserWorker::exportProgress, this, &Tprint_all_Form::showExportProgress);
+    connect(worker_, &BrowserWorker::exportEnded, this, &Tprint_all_Form::endExport);
+    workerThread_.start();
+}
+
+Tprint_all_Form::~Tprint_all_Form() {
+    // A job checks its flag before every group: the wait is at most one group file (or one request to the
+    // lab database). Reports still queued for this window are dropped with it.
+    cancelJob();
+    workerThread_.quit();
+    workerThread_.wait();
 }
 
 void Tprint_all_Form::buildControls() {
-    method_ = new QComboBox;
-    method_->setObjectName("ComboBox_sydx");
-    for (const methods::MethodId id : methods::browserMethods()) {
-        const methods::TestMethod& method = methods::testMethod(id);
-        method_->addItem(qt(method.recordName), qt(method.recordPrefix));
-        method_->setItemData(method_->count() - 1, qt(method.recordPrefix), Qt::ToolTipRole);
-        method_->setItemData(method_->count() - 1, static_cast<int>(id), methodIdRole);
-    }
-    method_->setCurrentIndex(0);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(makeSourceBox(), 2);
+    choices->addWidget(makeMethodBox(), 2);
+    choices->addWidget(makeKindBox(), 1);
+    choices->addWidget(makeRangeBox(), 3);
 
-    kind_ = new QComboBox;
-    kind_->setObjectName("ComboBox_xzxm");
-    kind_->addItems({QStringLiteral("试验编号"), QStringLiteral("试验日期")});
-    connect(kind_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onKindChanged);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(makeResultBox(), 1);
+    middle->addLayout(makeButtons());
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addLayout(middle, 1);
+    layout->addWidget(makeStatusBar());
+}
+
+QWidget* Tprint_all_Form::makeSourceBox() {
     source_ = new QComboBox;
     source_->setObjectName("ComboBox_source");
     source_->addItems({QStringLiteral("本站记录"), QStringLiteral("实验室数据库")});
@@ -167,6 +135,41 @@ void Tprint_all_Form::buildControls() {
     station_->setEnabled(false);
     connect(station_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onStationChanged);
 
+    auto* box = new QGroupBox(QStringLiteral("记录来源："));
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(source_);
+    layout->addWidget(station_);
+    return box;
+}
+
+QWidget* Tprint_all_Form::makeMethodBox() {
+    method_ = new QComboBox;
+    method_->setObjectName("ComboBox_sydx");
+    for (const methods::MethodId id : methods::browserMethods()) {
+        const methods::TestMethod& method = methods::testMethod(id);
+        method_->addItem(qt(method.recordName), qt(method.recordPrefix));
+        method_->setItemData(method_->count() - 1, qt(method.recordPrefix), Qt::ToolTipRole);
+        method_->setItemData(method_->count() - 1, static_cast<int>(id), methodIdRole);
+    }
+    method_->setCurrentIndex(0);
+
+    auto* box = new QGroupBox(QStringLiteral("选择实验对象："));
+    (new QHBoxLayout(box))->addWidget(method_);
+    return box;
+}
+
+QWidget* Tprint_all_Form::makeKindBox() {
+    kind_ = new QComboBox;
+    kind_->setObjectName("ComboBox_xzxm");
+    kind_->addItems({QStringLiteral("试验编号"), QStringLiteral("试验日期")});
+    connect(kind_, &QComboBox::currentIndexChanged, this, &Tprint_all_Form::onKindChanged);
+
+    auto* box = new QGroupBox(QStringLiteral("选择项目："));
+    (new QHBoxLayout(box))->addWidget(kind_);
+    return box;
+}
+
+QWidget* Tprint_all_Form::makeRangeBox() {
     numberFrom_ = new QLineEdit(QStringLiteral("1"));
     numberFrom_->setObjectName("Edit_bh1");
     numberTo_ = new QLineEdit(QStringLiteral("1"));
@@ -180,6 +183,20 @@ void Tprint_all_Form::buildControls() {
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
 
+    auto* box = new QGroupBox;
+    auto* range = new QGridLayout(box);
+    range->addWidget(new QLabel(QStringLiteral("待查询的编号从：")), 0, 0);
+    range->addWidget(numberFrom_, 0, 1);
+    range->addWidget(new QLabel(QStringLiteral("到")), 0, 2);
+    range->addWidget(numberTo_, 0, 3);
+    range->addWidget(new QLabel(QStringLiteral("试验日期从：")), 1, 0);
+    range->addWidget(dateFrom_, 1, 1);
+    range->addWidget(new QLabel(QStringLiteral("到")), 1, 2);
+    range->addWidget(dateTo_, 1, 3);
+    return box;
+}
+
+QWidget* Tprint_all_Form::makeResultBox() {
     grid_ = new QTableView;
     grid_->setObjectName("StringGrid1");
     model_ = new RecordListModel(browser_, palette().button(), this);
@@ -196,8 +213,14 @@ void Tprint_all_Form::buildControls() {
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 10);
     grid_->setColumnWidth(0, 170);
 
+    auto* box = new QGroupBox(QStringLiteral("查询的结果"));
+    (new QVBoxLayout(box))->addWidget(grid_);
+    return box;
+}
+
+QLayout* Tprint_all_Form::makeButtons() {
     queryButton_ = makeButton("BitBtn_cx", "查  询");
-    stopButton_ = makeButton("BitBtn_tzcx", "停止查询");
+    auto* stopButton = makeButton("BitBtn_tzcx", "停止查询");
     auto* viewButton = makeButton("BitBtn_ck", "查     看");
     auto* deleteButton = makeButton("BitBtn_sc", "删除当前数据记录");
     auto* deleteAllButton = makeButton("BitBtn_scqb", "删除查询到的数据记录");
@@ -207,62 +230,32 @@ void Tprint_all_Form::buildControls() {
     auto* headingsButton = makeButton("BitBtn_btsz", "表头设置");
     auto* printSetupButton = makeButton("BitBtn_dysz", "打印设置");
     printSetupButton->hide();
-    auto* exportButton = makeButton("BitBtn_dcexcel", "导出Excel");
+    exportButton_ = makeButton("BitBtn_dcexcel", "导出Excel");
     deleteButtons_ = {deleteButton, deleteAllButton};
     exitButton_ = makeButton("BitBtn_tc", "退出");
 
     connect(queryButton_, &QPushButton::clicked, this, &Tprint_all_Form::query);
-    connect(stopButton_, &QPushButton::clicked, this, &Tprint_all_Form::stopQuery);
+    connect(stopButton, &QPushButton::clicked, this, &Tprint_all_Form::stopQuery);
     connect(viewButton, &QPushButton::clicked, this, &Tprint_all_Form::view);
     connect(deleteButton, &QPushButton::clicked, this, &Tprint_all_Form::deleteSelected);
     connect(deleteAllButton, &QPushButton::clicked, this, &Tprint_all_Form::deleteListed);
     connect(printButton, &QPushButton::clicked, this, &Tprint_all_Form::print);
     connect(headingsButton, &QPushButton::clicked, this, &Tprint_all_Form::editHeadings);
-    connect(exportButton, &QPushButton::clicked, this, &Tprint_all_Form::exportToExcel);
-    connect(exitButton_, &QPushButton::clicked, this, [this] {
-        stopRequested_ = true;
-        accept();
-    });
-
-    auto* sourceBox = new QGroupBox(QStringLiteral("记录来源："));
-    auto* sourceLayout = new QVBoxLayout(sourceBox);
-    sourceLayout->addWidget(source_);
-    sourceLayout->addWidget(station_);
-    auto* methodBox = new QGroupBox(QStringLiteral("选择实验对象："));
-    (new QHBoxLayout(methodBox))->addWidget(method_);
-    auto* kindBox = new QGroupBox(QStringLiteral("选择项目："));
-    (new QHBoxLayout(kindBox))->addWidget(kind_);
-    auto* rangeBox = new QGroupBox;
-    auto* range = new QGridLayout(rangeBox);
-    range->addWidget(new QLabel(QStringLiteral("待查询的编号从：")), 0, 0);
-    range->addWidget(numberFrom_, 0, 1);
-    range->addWidget(new QLabel(QStringLiteral("到")), 0, 2);
-    range->addWidget(numberTo_, 0, 3);
-    range->addWidget(new QLabel(QStringLiteral("试验日期从：")), 1, 0);
-    range->addWidget(dateFrom_, 1, 1);
-    range->addWidget(new QLabel(QStringLiteral("到")), 1, 2);
-    range->addWidget(dateTo_, 1, 3);
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(sourceBox, 2);
-    choices->addWidget(methodBox, 2);
-    choices->addWidget(kindBox, 1);
-    choices->addWidget(rangeBox, 3);
+    connect(exportButton_, &QPushButton::clicked, this, &Tprint_all_Form::exportToExcel);
+    connect(exitButton_, &QPushButton::clicked, this, &Tprint_all_Form::accept);
 
     auto* buttons = new QVBoxLayout;
     for (QWidget* control : std::initializer_list<QWidget*>{
-             queryButton_, stopButton_, viewButton, deleteButton, deleteAllButton, printButton, curves_,
-             headingsButton, printSetupButton, exportButton}) {
+             queryButton_, stopButton, viewButton, deleteButton, deleteAllButton, printButton, curves_,
+             headingsButton, printSetupButton, exportButton_}) {
         buttons->addWidget(control);
     }
     buttons->addStretch();
     buttons->addWidget(exitButton_);
+    return buttons;
+}
 
-    auto* resultBox = new QGroupBox(QStringLiteral("查询的结果"));
-    (new QVBoxLayout(resultBox))->addWidget(grid_);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(resultBox, 1);
-    middle->addLayout(buttons);
-
+QStatusBar* Tprint_all_Form::makeStatusBar() {
     auto* statusBar = new QStatusBar;
     statusBar->setObjectName("StatusBar1");
     statusBar->setSizeGripEnabled(false);
@@ -274,26 +267,11 @@ void Tprint_all_Form::buildControls() {
         }
         statusBar->addWidget(status_[panel], panel < 2 ? 0 : 1);
     }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(choices);
-    layout->addLayout(middle, 1);
-    layout->addWidget(statusBar);
+    return statusBar;
 }
 
 QString Tprint_all_Form::statusText(int panel) const {
     return status_.at(static_cast<std::size_t>(panel))->text();
-}
-
-template <typename Action>
-void Tprint_all_Form::handled(Action&& action) {
-    try {
-        action();
-    } catch (const vamo::lab::LabDatabaseError& error) {
-        dialogs_.error(records::labDatabaseUnreachableText(error.what()));
-    } catch (const std::exception& error) {
-        dialogs_.error(error.what());
-    }
 }
 
 void Tprint_all_Form::onSourceChanged(int source) {
@@ -331,16 +309,12 @@ bool Tprint_all_Form::openLabSource() {
 }
 
 void Tprint_all_Form::showSource(bool lab) {
-    // A running query of the other source ends at its next entry.
-    stopRequested_ = true;
     model_->beginChange();
     browser_.setSource(lab ? lab_.get() : nullptr);
     model_->endChange();
     grid_->setColumnHidden(records::gridStationColumn, !lab);
     station_->setEnabled(lab);
-    for (QPushButton* button : deleteButtons_) {
-        button->setEnabled(!lab);
-    }
+    updateControls();
 }
 
 void Tprint_all_Form::onStationChanged(int) {
@@ -371,57 +345,99 @@ records::GroupFilter Tprint_all_Form::currentFilter() const {
     return filter;
 }
 
-void Tprint_all_Form::query() {
-    if (querying_) {
-        // Pressed again while a query runs: that query ends at its next entry and a new one starts.
-        restartRequested_ = true;
-        return;
+BrowserWorker::JobSource Tprint_all_Form::jobSource() const {
+    BrowserWorker::JobSource source;
+    source.outputFolder = browser_.outputFolder();
+    if (!browser_.listsStationFolder()) {
+        source.labDatabase = labDatabase_;
+        source.stationFolder = stationFolder_;
+        source.labStation = lab_->station();
     }
-    do {
-        restartRequested_ = false;
-        runQuery();
-    } while (restartRequested_ && !closing_);
+    return source;
 }
 
-void Tprint_all_Form::runQuery() {
-    querying_ = true;
-    stopRequested_ = false;
-    exitButton_->setEnabled(false);
+void Tprint_all_Form::beginJob(Job job) {
+    job_ = job;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    updateControls();
+}
+
+void Tprint_all_Form::endJob() {
+    job_ = Job::None;
+    cancel_.reset();
+    updateControls();
+}
+
+void Tprint_all_Form::cancelJob() {
+    if (cancel_) {
+        *cancel_ = true;
+        updateControls();
+    }
+}
+
+void Tprint_all_Form::updateControls() {
+    const bool idle = job_ == Job::None;
+    queryButton_->setEnabled(idle);
+    exportButton_->setEnabled(idle);
+    source_->setEnabled(idle);
+    for (QPushButton* button : deleteButtons_) {
+        button->setEnabled(idle && browser_.source().deletesGroups());
+    }
+    // Once the job is cancelled the window may go: closing waits for the job's last group.
+    exitButton_->setEnabled(idle || *cancel_);
+}
+
+void Tprint_all_Form::query() {
+    if (job_ != Job::None) {
+        return;
+    }
     status_[0]->setText(qt(records::queryRunningText));
+    status_[1]->setText(qt(records::queryProgressText(0)));
     status_[2]->clear();
     status_[2]->setToolTip({});
     unreadable_.clear();
     model_->beginChange();
     browser_.clear(chosenMethod());
     model_->endChange();
-    progressShown_.start();
-    QueryProgress progress(*this);
-    handled([&] {
-        const auto outcome = browser_.query(currentFilter(), progress);
-        if (!outcome.indexNotSaved.empty()) {
-            noteIndexNotSaved(outcome.indexNotSaved);
-        }
-    });
-    grid_->setUpdatesEnabled(true);
-    status_[0]->setText(qt(records::queryEndedText));
+    const records::GroupFilter filter = currentFilter();
+    queryOrder_ = filter.kind;
+    beginJob(Job::Query);
+    QMetaObject::invokeMethod(worker_,
+                              [worker = worker_, source = jobSource(), method = browser_.method(), filter,
+                               cancel = cancel_] { worker->query(source, method, filter, *cancel); });
+}
+
+void Tprint_all_Form::showQueryProgress(const BrowserWorker::QueryReport& report) {
+    for (const records::GroupRow& row : report.listed) {
+        model_->rowAdded(static_cast<int>(browser_.addListed(row, queryOrder_)));
+    }
+    for (const auto& [fileName, reason] : report.unreadable) {
+        noteUnreadable(fileName, reason);
+    }
+    status_[1]->setText(qt(records::queryProgressText(report.examined)));
+}
+
+void Tprint_all_Form::endQuery(const records::QueryOutcome& outcome, const std::string& failure) {
+    endJob();
     status_[1]->clear();
-    exitButton_->setEnabled(true);
-    querying_ = false;
+    if (!failure.empty()) {
+        status_[0]->setText(qt(records::queryFailedText));
+        dialogs_.error(failure);
+        return;
+    }
+    status_[0]->setText(qt(outcome.complete ? records::queryEndedText : records::queryStoppedText));
+    if (!outcome.indexNotSaved.empty()) {
+        noteIndexNotSaved(outcome.indexNotSaved);
+    }
 }
 
 void Tprint_all_Form::stopQuery() {
-    if (exporting_) {
-        exportStopRequested_ = true;
-        return;
-    }
-    stopRequested_ = true;
-    exitButton_->setEnabled(true);
+    cancelJob();
 }
 
 void Tprint_all_Form::done(int result) {
-    // Closing the window ends a running query at its next entry, and cancels a running export.
-    stopRequested_ = true;
-    closing_ = true;
+    // Closing the window cancels a running query or export; the destructor waits for it to end.
+    cancelJob();
     QDialog::done(result);
 }
 
@@ -441,7 +457,7 @@ void Tprint_all_Form::selectRow(std::optional<std::size_t> row) {
 }
 
 std::optional<std::filesystem::path> Tprint_all_Form::selectedGroupFile() {
-    auto file = browser_.existingGroupFile(selectedRow());
+    auto file = namingTheLabDatabase([&] { return browser_.existingGroupFile(selectedRow()); });
     if (!file) {
         dialogs_.message(records::noSelectionText, records::noSelectionCaption);
     }
@@ -468,7 +484,7 @@ void Tprint_all_Form::noteIndexNotSaved(const std::string& reason) {
 }
 
 void Tprint_all_Form::view() {
-    handled([&] {
+    vamo::platform::runShowingError(dialogs_, [&] {
         std::optional<records::ViewGrid> grid;
         if (const auto file = selectedGroupFile()) {
             grid = records::readGroupView(*file);
@@ -480,7 +496,7 @@ void Tprint_all_Form::view() {
 
 void Tprint_all_Form::deleteSelected() {
     const auto row = selectedRow();
-    if (!row) {
+    if (!row || job_ != Job::None) {
         return;
     }
     const std::size_t listed = browser_.list().size();
@@ -492,9 +508,9 @@ void Tprint_all_Form::deleteSelected() {
 }
 
 void Tprint_all_Form::deleteListed() {
-    // A running query would go on listing groups under the plain headers: it ends at its next entry,
-    // before it lists another one.
-    stopRequested_ = true;
+    if (job_ != Job::None) {
+        return;
+    }
     model_->beginChange();
     browser_.deleteAll();
     model_->endChange();
@@ -505,7 +521,7 @@ vamo::methods::MethodId Tprint_all_Form::chosenMethod() const {
 }
 
 void Tprint_all_Form::print() {
-    handled([&] {
+    vamo::platform::runShowingError(dialogs_, [&] {
         if (const auto file = selectedGroupFile()) {
             reports_.print(*file, chosenMethod(), curves_->isChecked());
         }
@@ -513,67 +529,63 @@ void Tprint_all_Form::print() {
 }
 
 void Tprint_all_Form::editHeadings() {
-    handled([&] { reports_.editHeadings(chosenMethod()); });
+    vamo::platform::runShowingError(dialogs_, [&] { reports_.editHeadings(chosenMethod()); });
 }
 
 void Tprint_all_Form::exportToExcel() {
-    if (exporting_) {
+    if (job_ != Job::None) {
         return;
     }
-    handled([&] {
-        if (browser_.list().empty()) {
-            dialogs_.message("没有查询到的数据记录", "导出Excel");
-            return;
+    if (browser_.list().empty()) {
+        dialogs_.message("没有查询到的数据记录", "导出Excel");
+        return;
+    }
+    const methods::TestMethod& method = methods::testMethod(browser_.method());
+    const QString suggestion = QDir::home().filePath(
+        qt(method.recordName) + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral(".xlsx"));
+    auto file = askExportFile_(suggestion);
+    if (!file) {
+        return;
+    }
+    if (file->extension().empty()) {
+        file->replace_extension(".xlsx");
+    }
+    exportFile_ = *file;
+    // The export writes the groups listed now: they cannot change while it runs.
+    BrowserWorker::ExportRequest request{*file, method.recordName, browser_.headers(), browser_.list()};
+    status_[0]->setText(qt(records::exportRunningText));
+    status_[1]->setText(qt(records::exportProgressText(0, request.list.size())));
+    beginJob(Job::Export);
+    QMetaObject::invokeMethod(worker_,
+                              [worker = worker_, source = jobSource(), request = std::move(request),
+                               cancel = cancel_] { worker->exportGroups(source, request, *cancel); });
+}
+
+void Tprint_all_Form::showExportProgress(bool writing, std::size_t done, std::size_t listed) {
+    status_[1]->setText(
+        qt(writing ? records::exportWritingText(done, listed) : records::exportProgressText(done, listed)));
+}
+
+void Tprint_all_Form::endExport(const records::ExportOutcome& outcome, const std::string& failure) {
+    endJob();
+    status_[1]->clear();
+    if (!failure.empty()) {
+        status_[0]->setText(qt(records::exportFailedText));
+        dialogs_.error(failure);
+        return;
+    }
+    if (!outcome.complete) {
+        status_[0]->setText(qt(records::exportStoppedText));
+        return;
+    }
+    status_[0]->setText(qt(records::exportEndedText));
+    std::string text = "已导出" + std::to_string(outcome.groups) + "组数据记录到 " + exportFile_.string();
+    if (!outcome.unreadableFiles.empty()) {
+        text += "\n以下记录文件无法读取, 只导出了列表中的数值: ";
+        for (const auto& name : outcome.unreadableFiles) {
+            text += "\n" + name;
         }
-        const methods::TestMethod& method = methods::testMethod(browser_.method());
-        const QString suggestion = QDir::home().filePath(
-            qt(method.recordName) + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-            + QStringLiteral(".xlsx"));
-        auto file = askExportFile_(suggestion);
-        if (!file) {
-            return;
-        }
-        if (file->extension().empty()) {
-            file->replace_extension(".xlsx");
-        }
-        // The window works while the export runs: it writes the groups listed now, whatever happens to
-        // the list meanwhile.
-        const records::RecordList listed = browser_.list();
-        const auto headers = browser_.headers();
-        exporting_ = true;
-        exportStopRequested_ = false;
-        // 停止查询 stops the export: a query started meanwhile could not be stopped.
-        queryButton_->setEnabled(false);
-        exitButton_->setEnabled(false);
-        status_[0]->setText(qt(records::exportRunningText));
-        const auto finish = [this](std::string_view text) {
-            status_[0]->setText(qt(text));
-            status_[1]->clear();
-            queryButton_->setEnabled(true);
-            exitButton_->setEnabled(!querying_);
-            exporting_ = false;
-        };
-        records::ExportOutcome outcome;
-        try {
-            ExportProgress progress(*this);
-            outcome =
-                records::exportGroups(*file, method.recordName, headers, listed, browser_.source(), progress);
-        } catch (...) {
-            finish(records::exportStoppedText);
-            throw;
-        }
-        if (!outcome.complete) {
-            finish(records::exportStoppedText);
-            return;
-        }
-        finish(records::exportEndedText);
-        std::string text = "已导出" + std::to_string(outcome.groups) + "组数据记录到 " + file->string();
-        if (!outcome.unreadableFiles.empty()) {
-            text += "\n以下记录文件无法读取, 只导出了列表中的数值: ";
-            for (const auto& name : outcome.unreadableFiles) {
-                text += "\n" + name;
-            }
-        }
-        dialogs_.message(text, "导出Excel");
-    });
+    }
+    dialogs_.message(text, "导出Excel");
 }

@@ -2,11 +2,12 @@
 
 #include "host/records/lab/lab_record_source.h"
 #include "host/records/record_browser.h"
+#include "host/records/ui/browser_worker.h"
 #include "host/reports/report_actions.h"
 #include "platform/dialogs.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QThread>
 
 #include <filesystem>
 #include <functional>
@@ -20,8 +21,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTableView;
 class RecordListModel;
 
@@ -29,7 +32,10 @@ class RecordListModel;
 // shows one group (查看), deletes groups, exports the listed groups to Excel and hands a group to the
 // report printing. The groups come from the station's output folder or, when the settings name one, from
 // the lab database (every station, with a station column and filter). The logic is the display-free
-// RecordBrowser and its sources; this window shows it.
+// RecordBrowser and its sources; this window shows it. 查  询 and 导出Excel run in the window's worker
+// thread (BrowserWorker), one at a time, and show their progress in the status bar; 停止查询 or closing
+// the window cancels them. While one runs, the buttons that would start another or change the listed rows
+// are off.
 class Tprint_all_Form : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +44,8 @@ public:
 
     Tprint_all_Form(std::filesystem::path stationFolder, vamo::platform::Dialogs& dialogs,
                     vamo::reports::ReportActions& reports, QWidget* parent = nullptr);
+    // Cancels a running query or export and waits for the worker thread to end.
+    ~Tprint_all_Form() override;
 
     void setExportFileQuestion(ExportFileQuestion question) { askExportFile_ = std::move(question); }
 
@@ -47,13 +55,14 @@ public:
     QComboBox* sourceChoice() const { return source_; }
     QComboBox* stationChoice() const { return station_; }
     QTableView* grid() const { return grid_; }
-    bool querying() const { return querying_; }
-    bool exporting() const { return exporting_; }
+    // Whether a query or an export runs (until the worker reports its end).
+    bool querying() const { return job_ == Job::Query; }
+    bool exporting() const { return job_ == Job::Export; }
     QString statusText(int panel) const;
 
     // The buttons.
     void query();
-    // 停止查询: stops a running export, else a running query.
+    // 停止查询: cancels the running query or export.
     void stopQuery();
     void view();
     void deleteSelected();
@@ -65,12 +74,21 @@ public:
     void done(int result) override;
 
 private:
-    class QueryProgress;
+    enum class Job { None, Query, Export };
+
     // The method chosen in the method list.
     vamo::methods::MethodId chosenMethod() const;
-    class ExportProgress;
 
+    // The areas of the window.
     void buildControls();
+    QWidget* makeSourceBox();
+    QWidget* makeMethodBox();
+    QWidget* makeKindBox();
+    QWidget* makeRangeBox();
+    QWidget* makeResultBox();
+    QLayout* makeButtons();
+    QStatusBar* makeStatusBar();
+
     void onKindChanged(int kind);
     void onSourceChanged(int source);
     void onStationChanged(int station);
@@ -78,7 +96,6 @@ private:
     // not answer.
     bool openLabSource();
     void showSource(bool lab);
-    void runQuery();
     vamo::records::GroupFilter currentFilter() const;
     void selectRow(std::optional<std::size_t> row);
     std::optional<std::size_t> selectedRow() const;
@@ -86,8 +103,18 @@ private:
     std::optional<std::filesystem::path> selectedGroupFile();
     void noteUnreadable(const std::string& fileName, const std::string& reason);
     void noteIndexNotSaved(const std::string& reason);
-    template <typename Action>
-    void handled(Action&& action);
+
+    // The worker's jobs: where they read, their start and end, and what they report.
+    BrowserWorker::JobSource jobSource() const;
+    void beginJob(Job job);
+    void endJob();
+    void cancelJob();
+    // Enables the buttons that suit the running job and the source.
+    void updateControls();
+    void showQueryProgress(const BrowserWorker::QueryReport& report);
+    void endQuery(const vamo::records::QueryOutcome& outcome, const std::string& failure);
+    void showExportProgress(bool writing, std::size_t done, std::size_t listed);
+    void endExport(const vamo::records::ExportOutcome& outcome, const std::string& failure);
 
     vamo::platform::Dialogs& dialogs_;
     vamo::reports::ReportActions& reports_;
@@ -95,13 +122,16 @@ private:
     std::unique_ptr<vamo::records::LabRecordSource> lab_; // none when the settings name no lab database
     ExportFileQuestion askExportFile_;
 
-    bool querying_ = false;
-    bool stopRequested_ = false;
-    bool restartRequested_ = false;
-    bool closing_ = false;
-    bool exporting_ = false;
-    bool exportStopRequested_ = false;
-    QElapsedTimer progressShown_;
+    std::filesystem::path stationFolder_;
+    std::string labDatabase_; // the lab database's connection string; "" when the settings name none
+
+    QThread workerThread_;
+    BrowserWorker* worker_ = nullptr; // lives in workerThread_ and goes when it ends
+    Job job_ = Job::None;
+    BrowserWorker::CancelFlag cancel_; // of the running job
+    vamo::records::GroupFilter::Kind queryOrder_ =
+        vamo::records::GroupFilter::Kind::Date; // of the running query
+    std::filesystem::path exportFile_; // of the running export
     std::vector<std::pair<std::string, std::string>> unreadable_; // file name, reason
 
     QComboBox* method_ = nullptr;
@@ -116,7 +146,7 @@ private:
     QTableView* grid_ = nullptr;
     RecordListModel* model_ = nullptr;
     QPushButton* queryButton_ = nullptr;
-    QPushButton* stopButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QCheckBox* curves_ = nullptr;
     std::array<QLabel*, 3> status_{};

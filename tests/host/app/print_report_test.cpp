@@ -64,6 +64,8 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
                     button->click();
                 }
             }
+            // The query runs in the browser's worker thread.
+            EXPECT_TRUE(QTest::qWaitFor([browser] { return !browser->querying(); }, 60'000));
             const QAbstractItemModel* rows = browser->grid()->model();
             for (int row = 0; row < rows->rowCount(); ++row) {
                 listed.push_back(rows->index(row, 7).data().toString().toStdString());

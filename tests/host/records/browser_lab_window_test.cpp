@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,14 @@ struct LabWindowTest : ::testing::Test {
             .pass();
     }
     QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    // Until the worker has reported the end of the running query or export.
+    void waitUntilIdle() const {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->querying() && !form->exporting(); }, 60'000));
+    }
+    void runQuery() const {
+        button("BitBtn_cx")->click();
+        waitUntilIdle();
+    }
     int rows() const { return form->grid()->model()->rowCount(); }
     std::string cell(int row, int column) const {
         return form->grid()->model()->index(row, column).data().toString().toStdString();
@@ -109,7 +118,7 @@ TEST_F(LabWindowTest, TheLabSourceListsEveryStationAndViewsPrintsAndExportsItsRo
     open();
     ASSERT_TRUE(labEntryEnabled());
 
-    button("BitBtn_cx")->click();
+    runQuery();
     EXPECT_EQ(column(0), (std::vector<std::string>{"N1"})) << "the station's own folder first";
 
     form->sourceChoice()->setCurrentIndex(1);
@@ -124,7 +133,7 @@ TEST_F(LabWindowTest, TheLabSourceListsEveryStationAndViewsPrintsAndExportsItsRo
     EXPECT_EQ(form->stationChoice()->itemText(1), "north");
     EXPECT_EQ(form->stationChoice()->itemText(2), "south");
 
-    button("BitBtn_cx")->click();
+    runQuery();
     EXPECT_EQ(column(0), (std::vector<std::string>{"N1", "S1"}));
     EXPECT_EQ(column(gridStationColumn), (std::vector<std::string>{"north", "south"}));
 
@@ -151,6 +160,7 @@ TEST_F(LabWindowTest, TheLabSourceListsEveryStationAndViewsPrintsAndExportsItsRo
     const auto workbook = station / "lab.xlsx";
     form->setExportFileQuestion([&](const QString&) { return std::optional(workbook); });
     button("BitBtn_dcexcel")->click();
+    waitUntilIdle();
     const auto sheet = sheetRows(sheetXml(workbook));
     ASSERT_EQ(sheet.size(), 3u);
     EXPECT_EQ(sheet[0].front(), "站点");
@@ -158,7 +168,7 @@ TEST_F(LabWindowTest, TheLabSourceListsEveryStationAndViewsPrintsAndExportsItsRo
 
     // The station filter.
     form->stationChoice()->setCurrentIndex(2);
-    button("BitBtn_cx")->click();
+    runQuery();
     EXPECT_EQ(column(0), (std::vector<std::string>{"S1"}));
 
     // Back to this station's folder.
@@ -166,7 +176,7 @@ TEST_F(LabWindowTest, TheLabSourceListsEveryStationAndViewsPrintsAndExportsItsRo
     EXPECT_TRUE(form->grid()->isColumnHidden(gridStationColumn));
     EXPECT_FALSE(form->stationChoice()->isEnabled());
     EXPECT_TRUE(button("BitBtn_sc")->isEnabled());
-    button("BitBtn_cx")->click();
+    runQuery();
     EXPECT_EQ(column(0), (std::vector<std::string>{"N1"}));
     EXPECT_TRUE(errors().empty());
 }
@@ -195,7 +205,7 @@ TEST_F(LabWindowTest, AServerThatDoesNotAnswerIsNamedAndTheStationsRecordsStillW
         if (c.stopAfterSwitching) {
             ASSERT_EQ(form->sourceChoice()->currentIndex(), 1) << c.what;
             server->stop();
-            button("BitBtn_cx")->click();
+            runQuery();
             server->start();
             EXPECT_EQ(rows(), 0) << c.what;
             form->sourceChoice()->setCurrentIndex(0);
@@ -208,7 +218,7 @@ TEST_F(LabWindowTest, AServerThatDoesNotAnswerIsNamedAndTheStationsRecordsStillW
         EXPECT_TRUE(shown[0].starts_with("无法连接实验室数据库")) << shown[0];
         EXPECT_NE(shown[0].find(c.named), std::string::npos) << shown[0];
 
-        button("BitBtn_cx")->click();
+        runQuery();
         EXPECT_EQ(column(0), (std::vector<std::string>{"N1"})) << c.what;
         form->grid()->selectRow(0);
         button("BitBtn_dy")->click();

@@ -1,5 +1,6 @@
-// The window 打 印 on the offscreen platform: its controls, the query as the user runs it (stop, a new
-// query while one runs, a damaged file), 查看, the deletes, the report buttons and the Excel export.
+// The window 打 印 on the offscreen platform: its controls, the query as the user runs it in the worker
+// thread (stopped, the buttons that are off meanwhile, a damaged file, the window closed), 查看, the
+// deletes, the report buttons and the Excel export (stopped, the window closed).
 #include "host/records/record_index.h"
 #include "host/records/ui/tform_view.h"
 #include "host/records/ui/tprint_all_form.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,51 @@ struct BrowserWindowTest : ::testing::Test {
         for (int i = 1; i <= count; ++i) {
             write("SNKY-" + std::to_string(i) + "$28.mdb", concreteGroup(std::to_string(i), today()));
         }
+    }
+    // So many groups of today that the window sees a query or an export over them run, and stops it.
+    static constexpr int manyGroups = 10000;
+    void writeManyTodaysGroups() const {
+        write("SNKY-0$28.mdb", concreteGroup("0", today()), {{"700.1", "31.1"}});
+        copyGroupFile(output / "SNKY-0$28.mdb", "SNKY-", manyGroups - 1);
+    }
+    std::size_t groupFilesLeft() const {
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(output)) {
+            left += entry.path().filename().string().starts_with("SNKY-") ? 1 : 0;
+        }
+        return left;
+    }
+    // Until the worker has reported the end of the running query or export.
+    void waitUntilIdle() const {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->querying() && !form->exporting(); }, 60'000));
+    }
+    void runQuery() const {
+        button("查  询")->click();
+        waitUntilIdle();
+    }
+    // The captions of the buttons (and the source choice) that are on.
+    std::vector<std::string> enabledControls() const {
+        std::vector<std::string> enabled;
+        for (const char* caption : {"查  询", "停止查询", "查     看", "删除当前数据记录",
+                                    "删除查询到的数据记录", "打  印", "表头设置", "导出Excel", "退出"}) {
+            if (button(QString::fromUtf8(caption))->isEnabled()) {
+                enabled.push_back(caption);
+            }
+        }
+        if (form->sourceChoice()->isEnabled()) {
+            enabled.push_back("记录来源");
+        }
+        return enabled;
+    }
+    // The hidden files beside the stations's folders (an unfinished workbook would be one).
+    std::vector<std::string> hiddenEntries(const std::filesystem::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with(".")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
     }
     QPushButton* button(const QString& caption) const {
         for (auto* candidate : form->findChildren<QPushButton*>()) {
@@ -156,7 +203,7 @@ TEST_F(BrowserWindowTest, AQueryListsTheGroupsWithTheMethodsHeaders) {
     write("BLCP-3.mdb", concreteGroup("3", "20120311", "1.2", "钢珠抗压"));
     control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
     control<QDateEdit>("DateTimePicker2")->setDate(QDate(2012, 3, 31));
-    button("查  询")->click();
+    runQuery();
     EXPECT_EQ(status(0), "查询结束");
     EXPECT_EQ(status(1), "");
     EXPECT_EQ(header(2), "试件品种");
@@ -165,68 +212,77 @@ TEST_F(BrowserWindowTest, AQueryListsTheGroupsWithTheMethodsHeaders) {
     EXPECT_EQ(column(7), (std::vector<std::string>{"SNKY-10$28.mdb", "SNKY-12$28.mdb"}));
 
     form->methodChoice()->setCurrentIndex(16);
-    button("查  询")->click();
+    runQuery();
     EXPECT_EQ(header(1), "直径");
     EXPECT_EQ(column(7), (std::vector<std::string>{"BLCP-3.mdb"}));
 
     form->filterKind()->setCurrentIndex(0);
     control<QLineEdit>("Edit_bh1")->setText("1");
     control<QLineEdit>("Edit_bh2")->setText("5");
-    button("查  询")->click();
+    runQuery();
     EXPECT_EQ(column(0), (std::vector<std::string>{"3"}));
 }
 
-TEST_F(BrowserWindowTest, WhileAQueryRunsExitIsDisabledAndStoppingKeepsTheRowsFound) {
-    writeTodaysGroups(40);
-    std::vector<std::string> seen;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (rows() < 3) {
-            return;
-        }
-        watcher.stop();
-        seen = {status(0), status(1).substr(0, std::string("正在查询:").size()),
-                button("退出")->isEnabled() ? "exit enabled" : "exit disabled"};
-        button("停止查询")->click();
-        seen.push_back(button("退出")->isEnabled() ? "exit enabled" : "exit disabled");
-    });
-    watcher.start();
+TEST_F(BrowserWindowTest, WhileAQueryRunsExitIsDisabledAndStoppingKeepsTheRowsFoundAsStopped) {
+    writeManyTodaysGroups();
     button("查  询")->click();
-    EXPECT_EQ(seen, (std::vector<std::string>{"正在查询，请等候。。。。", "正在查询:", "exit disabled",
-                                              "exit enabled"}));
-    EXPECT_EQ(rows(), 3) << "the query ends before the next entry";
-    EXPECT_EQ(status(0), "查询结束");
-    EXPECT_TRUE(button("退出")->isEnabled());
-    EXPECT_FALSE(form->querying());
-}
-
-TEST_F(BrowserWindowTest, QueryingAgainWhileAQueryRunsStartsItAfresh) {
-    writeTodaysGroups(12);
-    int pressed = 0;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (rows() >= 2 && pressed < 2) {
-            ++pressed;
-            button("查  询")->click();
-        }
-    });
-    watcher.start();
-    button("查  询")->click();
-    watcher.stop();
-    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(form->querying());
+    EXPECT_EQ(status(0), "正在查询，请等候。。。。");
+    EXPECT_EQ(enabledControls(), (std::vector<std::string>{"停止查询", "查     看", "打  印", "表头设置"}));
+    // The worker's reports show the count and list the groups as they are found.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows() > 0; }, 60'000));
+    EXPECT_TRUE(status(1).starts_with("正在查询:")) << status(1);
+    button("停止查询")->click();
+    EXPECT_EQ(enabledControls(),
+              (std::vector<std::string>{"停止查询", "查     看", "打  印", "表头设置", "退出"}))
+        << "the window may close at once; a new query waits for the end of this one";
+    waitUntilIdle();
+    EXPECT_EQ(status(0), "查询已停止") << "the rows listed are not every group";
+    EXPECT_EQ(status(1), "");
+    EXPECT_GT(rows(), 0);
+    EXPECT_LT(rows(), manyGroups);
     auto files = column(7);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files.size(), 12u);
     EXPECT_EQ(std::unique(files.begin(), files.end()), files.end()) << "every group listed once";
-    EXPECT_TRUE(button("退出")->isEnabled());
+    EXPECT_EQ(enabledControls().size(), 10u);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(BrowserWindowTest, WhileAQueryRunsNoButtonStartsAnotherJobOrChangesTheRows) {
+    writeTodaysGroups(12);
+    int exportsAsked = 0;
+    form->setExportFileQuestion([&](const QString&) -> std::optional<std::filesystem::path> {
+        ++exportsAsked;
+        return station / "groups.xlsx";
+    });
+    for (const char* caption : {"查  询", "删除当前数据记录", "删除查询到的数据记录", "导出Excel"}) {
+        runQuery();
+        ASSERT_EQ(rows(), 12);
+        grid()->selectRow(0);
+        button("查  询")->click();
+        ASSERT_TRUE(form->querying());
+        EXPECT_FALSE(button(QString::fromUtf8(caption))->isEnabled()) << caption;
+        button(QString::fromUtf8(caption))->click();
+        // The source choice is off too: a query lists the rows of one source.
+        EXPECT_FALSE(form->sourceChoice()->isEnabled()) << caption;
+        waitUntilIdle();
+        EXPECT_EQ(status(0), "查询结束") << caption;
+        auto files = column(7);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files.size(), 12u) << caption;
+        EXPECT_EQ(std::unique(files.begin(), files.end()), files.end())
+            << caption << ": every group listed once";
+        EXPECT_EQ(groupFilesLeft(), 12u) << caption << ": no group deleted";
+        EXPECT_EQ(exportsAsked, 0) << caption;
+        EXPECT_TRUE(button(QString::fromUtf8(caption))->isEnabled()) << caption;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(BrowserWindowTest, ADamagedFileIsNamedInTheStatusBarAndTheOthersAreListed) {
     writeTodaysGroups(2);
     std::ofstream(output / "SNKY-9$28.mdb") << "this is not a database";
-    button("查  询")->click();
+    runQuery();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(status(2), "无法读取记录文件 SNKY-9$28.mdb");
     EXPECT_EQ(status(0), "查询结束");
@@ -236,7 +292,7 @@ TEST_F(BrowserWindowTest, ADamagedFileIsNamedInTheStatusBarAndTheOthersAreListed
 
 TEST_F(BrowserWindowTest, ViewingWithoutASelectionShowsTheMessageAndAnEmptyWindow) {
     writeTodaysGroups(1);
-    button("查  询")->click();
+    runQuery();
     int viewRows = -1;
     onNextModal([&](QWidget* modal) {
         auto* view = qobject_cast<TForm_view*>(modal);
@@ -251,7 +307,7 @@ TEST_F(BrowserWindowTest, ViewingWithoutASelectionShowsTheMessageAndAnEmptyWindo
 
 TEST_F(BrowserWindowTest, ViewingTheSelectedGroup) {
     write("SNKY-1$28.mdb", concreteGroup("1", today()), {{"700.1", "31.1"}, {"690.2", "30.7"}});
-    button("查  询")->click();
+    runQuery();
     grid()->selectRow(0);
     std::vector<std::string> cells;
     onNextModal([&](QWidget* modal) {
@@ -282,7 +338,7 @@ TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
               concreteGroup(std::to_string(i), "2012031" + std::to_string(i)));
     }
     control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
-    button("查  询")->click();
+    runQuery();
     ASSERT_EQ(column(0), (std::vector<std::string>{"1", "2", "3"}));
     button("删除当前数据记录")->click(); // nothing selected: nothing deleted
     EXPECT_EQ(rows(), 3);
@@ -304,7 +360,7 @@ TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
 
 TEST_F(BrowserWindowTest, ThePrintButtonsHandTheGroupToTheReportPrinting) {
     writeTodaysGroups(2);
-    button("查  询")->click();
+    runQuery();
     button("打  印")->click();
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"选择试验纪录|没选择数据记录"}));
     EXPECT_TRUE(reports.calls.empty());
@@ -334,9 +390,10 @@ TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
     dialogs.shown.clear();
 
     control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
-    button("查  询")->click();
+    runQuery();
     ASSERT_EQ(rows(), 2);
     button("导出Excel")->click();
+    waitUntilIdle();
     ASSERT_EQ(suggestions.size(), 1u);
     EXPECT_TRUE(suggestions[0].endsWith(".xlsx"));
     ASSERT_TRUE(std::filesystem::exists(target));
@@ -351,96 +408,81 @@ TEST_F(BrowserWindowTest, TheListedGroupsAreExportedToExcel) {
                                                  "700.1", "31.1", "690.2", "30.7"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"甲-2", "28", "C30", "3", "686.3", "无效", "2012-03-12",
                                                  "500", "22.2"}));
-    std::vector<std::string> leftovers;
-    for (const auto& entry : std::filesystem::directory_iterator(station.folder())) {
-        if (entry.path().filename().string().starts_with(".")) {
-            leftovers.push_back(entry.path().filename().string());
-        }
-    }
-    EXPECT_TRUE(leftovers.empty()) << "no partial file is left";
-}
-
-TEST_F(BrowserWindowTest, DeletingTheListedGroupsDuringAQueryEndsTheQueryFirst) {
-    writeTodaysGroups(40);
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (rows() >= 3) {
-            watcher.stop();
-            button("删除查询到的数据记录")->click();
-        }
-    });
-    watcher.start();
-    button("查  询")->click();
-    EXPECT_FALSE(form->querying());
-    EXPECT_EQ(rows(), 0) << "no group is listed after the delete";
-    EXPECT_EQ(header(2), "强度等级") << "the plain headers";
-    std::size_t left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(output)) {
-        left += entry.path().filename().string().starts_with("SNKY-") ? 1 : 0;
-    }
-    EXPECT_EQ(left, 37u) << "only the three listed groups are deleted";
-    EXPECT_EQ(status(0), "查询结束");
-    EXPECT_TRUE(button("退出")->isEnabled());
+    EXPECT_TRUE(hiddenEntries(station.folder()).empty()) << "no partial file is left";
 }
 
 TEST_F(BrowserWindowTest, AnExportShowsItsProgressAndStopQueryCancelsIt) {
-    writeTodaysGroups(5);
-    button("查  询")->click();
-    ASSERT_EQ(rows(), 5);
+    writeManyTodaysGroups();
+    runQuery();
+    ASSERT_EQ(rows(), manyGroups);
     const auto target = station / "groups.xlsx";
     std::ofstream(target) << "an older export";
     form->setExportFileQuestion(
         [&](const QString&) -> std::optional<std::filesystem::path> { return target; });
-    std::vector<std::string> seen;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!form->exporting()) {
-            return;
-        }
-        watcher.stop();
-        seen = {status(0), status(1), button("退出")->isEnabled() ? "exit enabled" : "exit disabled",
-                button("查  询")->isEnabled() ? "query enabled" : "query disabled"};
-        button("停止查询")->click();
-    });
-    watcher.start();
+    const std::string listed = std::to_string(manyGroups);
     button("导出Excel")->click();
-    EXPECT_EQ(seen, (std::vector<std::string>{"正在导出Excel，请等候。。。。", "正在导出:0/5",
-                                              "exit disabled", "query disabled"}));
-    EXPECT_FALSE(form->exporting());
+    EXPECT_TRUE(form->exporting());
+    EXPECT_EQ(status(0), "正在导出Excel，请等候。。。。");
+    EXPECT_EQ(status(1), "正在导出:0/" + listed);
+    EXPECT_EQ(enabledControls(), (std::vector<std::string>{"停止查询", "查     看", "打  印", "表头设置"}));
+    button("停止查询")->click();
+    waitUntilIdle();
     EXPECT_EQ(status(0), "导出已停止");
     EXPECT_EQ(status(1), "");
-    EXPECT_TRUE(button("退出")->isEnabled());
-    EXPECT_TRUE(button("查  询")->isEnabled());
+    EXPECT_EQ(enabledControls().size(), 10u);
     EXPECT_TRUE(dialogs.shown.empty());
-    std::ifstream older(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older export");
-    EXPECT_FALSE(std::filesystem::exists(station / ".groups.xlsx.partial"));
+    EXPECT_EQ(station.read("groups.xlsx"), "an older export");
+    EXPECT_TRUE(hiddenEntries(station.folder()).empty()) << "no partial file is left";
 
     // Not stopped, it runs to its end.
     button("导出Excel")->click();
+    waitUntilIdle();
     EXPECT_EQ(status(0), "导出结束");
-    EXPECT_EQ(dialogs.messages(),
-              (std::vector<std::string>{"已导出5组数据记录到 " + target.string() + "|导出Excel"}));
-    EXPECT_EQ(sheetRows(sheetXml(target)).size(), 6u);
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"已导出" + listed + "组数据记录到 "
+                                                            + target.string() + "|导出Excel"}));
+    EXPECT_EQ(sheetRows(sheetXml(target)).size(), static_cast<std::size_t>(manyGroups) + 1);
+    EXPECT_TRUE(hiddenEntries(station.folder()).empty());
 }
 
-TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQuery) {
-    writeTodaysGroups(20);
-    form->show();
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (rows() >= 1) {
-            watcher.stop();
-            form->close();
+TEST_F(BrowserWindowTest, ClosingTheWindowEndsARunningQueryOrExport) {
+    writeManyTodaysGroups();
+    const auto target = station / "groups.xlsx";
+    struct Case {
+        const char* what;
+        bool exportRuns; // else a query
+        bool destroyAtOnce; // else the window stays until the worker reports the end
+    };
+    for (const Case& c : {Case{"query, kept", false, false}, Case{"query, destroyed", false, true},
+                          Case{"export, kept", true, false}, Case{"export, destroyed", true, true}}) {
+        form = std::make_unique<Tprint_all_Form>(station.folder(), dialogs, reports);
+        form->setExportFileQuestion(
+            [&](const QString&) -> std::optional<std::filesystem::path> { return target; });
+        std::ofstream(target, std::ios::trunc) << "an older export";
+        form->show();
+        if (c.exportRuns) {
+            runQuery();
+            ASSERT_EQ(rows(), manyGroups) << c.what;
+            button("导出Excel")->click();
+        } else {
+            button("查  询")->click();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return rows() > 0; }, 60'000)) << c.what;
         }
-    });
-    watcher.start();
-    button("查  询")->click();
-    EXPECT_LT(rows(), 20);
-    EXPECT_FALSE(form->querying());
+        form->close();
+        EXPECT_FALSE(form->isVisible()) << c.what;
+        if (c.destroyAtOnce) {
+            form.reset(); // waits for the worker, whose reports are dropped with the window
+        } else {
+            waitUntilIdle();
+            EXPECT_EQ(status(0), c.exportRuns ? "导出已停止" : "查询已停止") << c.what;
+            if (!c.exportRuns) {
+                EXPECT_LT(rows(), manyGroups) << c.what;
+            }
+        }
+        EXPECT_EQ(station.read("groups.xlsx"), "an older export") << c.what;
+        EXPECT_TRUE(hiddenEntries(station.folder()).empty()) << c.what << ": no partial file is left";
+        EXPECT_EQ(groupFilesLeft(), static_cast<std::size_t>(manyGroups)) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 } // namespace

@@ -73,6 +73,19 @@ inline Rows concreteGroup(const std::string& number, const std::string& date,
             {"有效强度", validStrength}};
 }
 
+// `count` copies of the group file `original` beside it, named `prefix`, the copy's number (1 to `count`)
+// and "$28.mdb": a folder of years of records made in a moment, whose files a query reads one by one all
+// the same. Returns the copies' names.
+inline std::vector<std::string> copyGroupFile(const std::filesystem::path& original,
+                                              const std::string& prefix, int count) {
+    std::vector<std::string> names;
+    for (int copy = 1; copy <= count; ++copy) {
+        names.push_back(prefix + std::to_string(copy) + "$28.mdb");
+        std::filesystem::copy_file(original, original.parent_path() / names.back());
+    }
+    return names;
+}
+
 // Replaces the value of one test_set key, as another program would.
 inline void changeTestSetValue(const std::filesystem::path& path, const std::string& key,
                                const std::string& value) {
