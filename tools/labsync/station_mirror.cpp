@@ -133,8 +133,12 @@ PassReport StationMirror::pass() {
     }
     report.damaged = reportedDamaged_.size();
     mirrorSummary(*folder, report);
-    if (report.changedAnything()) {
+    // The time of the last pass tells the lab that the station's mirror runs: written after a pass that
+    // changed anything, else at most every passStampInterval.
+    const auto now = std::chrono::steady_clock::now();
+    if (report.changedAnything() || !lastPassStamp_ || now - *lastPassStamp_ >= passStampInterval) {
         connection_.exec("update stations set last_pass_at = now() where id = $1", {stationId_});
+        lastPassStamp_ = now;
     }
     return report;
 }

@@ -3,11 +3,13 @@
 #include "lab/pg.h"
 #include "platform/file_identity.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -28,9 +30,12 @@ struct PassReport {
 // Mirrors the group files of every method and Normal.mdb's summary rows. A file whose identity (size,
 // times, device, inode) is the one last mirrored is not read; a read file whose content hash is the one
 // mirrored only gets its new identity; a changed group is rewritten whole in one transaction; a group
-// whose file is gone is marked deleted, never dropped.
+// whose file is gone is marked deleted, never dropped. The station's last_pass_at tells when a pass last
+// completed (within passStampInterval), so that the lab sees which mirrors run.
 class StationMirror {
 public:
+    static constexpr std::chrono::seconds passStampInterval{10};
+
     using Report = std::function<void(const std::string&)>;
 
     // `stationId` as claimStation() returned it. Loads what the lab database holds of the station.
@@ -66,6 +71,7 @@ private:
     std::string summaryIdentity_;
     // Damaged files already reported, with the identity they had: reported again only once changed.
     std::map<std::string, platform::FileIdentity> reportedDamaged_;
+    std::optional<std::chrono::steady_clock::time_point> lastPassStamp_;
 };
 
 } // namespace vamo::lab
