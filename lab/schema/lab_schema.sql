@@ -85,3 +85,25 @@ create table summary_rows (
     deleted_at    timestamptz,
     primary key (station_id, row_id)
 );
+
+-- The lab page (labweb) ----------------------------------------------------------------------------------
+-- Its users: a name and a libsodium password hash (crypto_pwhash_str). `labweb --add-user` writes them with
+-- the lab administrator's connection; the page only reads them.
+create table web_users (
+    name          text primary key,
+    password_hash text not null,
+    changed_at    timestamptz not null default now()
+);
+-- The page's listing, newest first, of every group, of one method or of one station: by test date (an
+-- undated group as the earliest) and id, so that a page of it reads only its own rows.
+create index groups_newest on groups ((coalesce(test_date, '-infinity'::date)), id)
+    where deleted_at is null;
+create index groups_newest_by_method on groups (method, (coalesce(test_date, '-infinity'::date)), id)
+    where deleted_at is null;
+create index groups_newest_by_station on groups (station_id, (coalesce(test_date, '-infinity'::date)), id)
+    where deleted_at is null;
+-- A station's last changed group file: its last specimen on the page of the stations.
+create index groups_last_changed on groups (station_id, file_modified_ns) where deleted_at is null;
+-- The search for a part of a group number, through the trigrams of the numbers.
+create extension if not exists pg_trgm;
+create index groups_number_search on groups using gin (group_number gin_trgm_ops) where deleted_at is null;
