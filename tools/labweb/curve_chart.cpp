@@ -116,7 +116,16 @@ std::string curveChartSvg(const std::vector<ChartCurve>& curves) {
         svg += "<text class=\"empty\" x=\"" + coordinate(left + plotWidth / 2) + "\" y=\""
                + coordinate(top + plotHeight / 2) + "\" text-anchor=\"middle\">无曲线</text>";
     }
-    double legendY = top + 16;
+    // The legend in the plot's upper left corner, where a load curve begins low.
+    std::size_t drawn = 0;
+    for (const auto& curve : curves) {
+        drawn += curve.points.empty() ? 0 : 1;
+    }
+    if (drawn > 0) {
+        svg += "<rect class=\"legend-box\" x=\"" + coordinate(left + 8) + "\" y=\"" + coordinate(top + 6)
+               + "\" width=\"160\" height=\"" + coordinate(8 + 18.0 * static_cast<double>(drawn)) + "\"/>";
+    }
+    double legendY = top + 24;
     for (const auto& curve : curves) {
         if (curve.points.empty()) {
             continue;
@@ -137,7 +146,7 @@ std::string curveChartSvg(const std::vector<ChartCurve>& curves) {
                + "\"/>";
         svg += "<circle class=\"peak\" cx=\"" + coordinate(x(peak->seconds)) + "\" cy=\""
                + coordinate(y(peak->force)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>";
-        const double legendX = left + plotWidth - 110;
+        const double legendX = left + 16;
         svg += "<g class=\"legend\"><line x1=\"" + coordinate(legendX) + "\" y1=\"" + coordinate(legendY - 4)
                + "\" x2=\"" + coordinate(legendX + 22) + "\" y2=\"" + coordinate(legendY - 4) + "\" stroke=\""
                + colour + "\"/><text x=\"" + coordinate(legendX + 28) + "\" y=\"" + coordinate(legendY)

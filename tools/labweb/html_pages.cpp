@@ -100,7 +100,7 @@ std::string stationRows(const std::vector<StationStatus>& stations) {
             lastTime = e(localTimeText(specimen.changedEpoch));
         }
         rows += "<tr data-station=\"" + std::to_string(station.id) + "\" class=\""
-                + (station.online ? "online" : "offline") + "\">";
+                + (station.online ? "station-online" : "station-offline") + "\">";
         rows += cell("站点",
                      "<a href=\"/records?station=" + std::to_string(station.id) + "\">" + e(station.name)
                          + "</a>",
@@ -217,6 +217,7 @@ std::string groupPage(const GroupDetail& detail, const std::string& user) {
     content += "<p class=\"note\">站点 <a href=\"/records?station=" + std::to_string(group.stationId) + "\">"
                + e(group.station) + "</a> · 文件 " + e(group.fileName) + "</p>";
 
+    content += "<div class=\"group-layout\"><div class=\"group-facts\">";
     content +=
         "<section class=\"evaluation" + std::string(invalid ? " invalid" : "") + "\"><h2>评定</h2><dl>";
     for (const auto key : evaluationKeys()) {
@@ -252,9 +253,10 @@ std::string groupPage(const GroupDetail& detail, const std::string& user) {
     if (detail.specimens.empty()) {
         content += "<tr><td class=\"none\" colspan=\"5\">本组还没有试件</td></tr>";
     }
-    content += "</tbody></table></div></section>";
+    content += "</tbody></table></div></section></div>";
 
-    content += "<section><h2>曲线</h2><div class=\"chart-box\">" + curveChartSvg(curves) + "</div></section>";
+    content += "<section class=\"group-chart\"><h2>曲线</h2><div class=\"chart-box\">" + curveChartSvg(curves)
+               + "</div></section></div>";
 
     content += "<section><h2>试验参数</h2><div class=\"table\"><table class=\"test-set\"><tbody>";
     for (const auto& [name, value] : group.testSet) {
