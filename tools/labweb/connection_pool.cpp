@@ -20,9 +20,10 @@ ConnectionPool::Lease::~Lease() {
 
 std::unique_ptr<lab::PgConnection> ConnectionPool::connect() {
     auto connection = std::make_unique<lab::PgConnection>(connectionString_);
+    // The page's queries are short: compiling them (jit) would cost more than it saves.
     connection->exec("select set_config('application_name', 'labweb', false), "
                      "set_config('default_transaction_read_only', 'on', false), "
-                     "set_config('statement_timeout', $1, false)",
+                     "set_config('statement_timeout', $1, false), set_config('jit', 'off', false)",
                      {std::to_string(statementTimeoutMs_)});
     return connection;
 }

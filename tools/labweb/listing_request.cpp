@@ -261,4 +261,50 @@ void checkParameterTexts(const QueryParameters& parameters) {
     }
 }
 
+QueryParameters parseQueryString(std::string_view text) {
+    const auto decoded = [](std::string_view part) {
+        std::string out;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const char c = part[i];
+            if (c == '+') {
+                out += ' ';
+            } else if (c != '%') {
+                out += c;
+            } else {
+                const auto digit = [](char h) {
+                    return h >= '0' && h <= '9'   ? h - '0'
+                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                  : -1;
+                };
+                const int high = i + 1 < part.size() ? digit(part[i + 1]) : -1;
+                const int low = i + 2 < part.size() ? digit(part[i + 2]) : -1;
+                if (high < 0 || low < 0) {
+                    throw ParameterError(
+                        "the query holds a % that is not followed by two hexadecimal digits");
+                }
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+            }
+        }
+        return out;
+    };
+    QueryParameters parameters;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('&'), text.size());
+        const std::string_view pair = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (pair.empty()) {
+            continue;
+        }
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            parameters.emplace(decoded(pair), "");
+        } else {
+            parameters.emplace(decoded(pair.substr(0, equals)), decoded(pair.substr(equals + 1)));
+        }
+    }
+    return parameters;
+}
+
 } // namespace vamo::labweb

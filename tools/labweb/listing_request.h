@@ -69,6 +69,11 @@ long long parseGroupId(std::string_view text);
 // Throws ParameterError when `parameters` holds any parameter (for the pages that take none).
 void expectNoParameters(const QueryParameters& parameters);
 
+// The parameters of a query string or a form body (application/x-www-form-urlencoded): pairs split at
+// '&', name and value at the first '=', '+' as a blank, %XX decoded. Throws ParameterError for a % not
+// followed by two hexadecimal digits.
+QueryParameters parseQueryString(std::string_view text);
+
 // Throws ParameterError unless every name and value is UTF-8 text without a NUL character.
 void checkParameterTexts(const QueryParameters& parameters);
 

@@ -54,8 +54,7 @@ std::string containsPattern(std::string_view text) {
     return pattern + "%";
 }
 
-std::vector<StationStatus> queryStationStatus(PgConnection& connection, const std::string& today,
-                                              int onlineWithinSeconds) {
+BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds) {
     // Today's groups through groups_newest_by_station, the last changed group through groups_last_changed.
     const std::string sql =
         std::string("select s.id, ") + stationName
@@ -79,7 +78,13 @@ std::vector<StationStatus> queryStationStatus(PgConnection& connection, const st
           "left join lateral (select c.number, c.peak_text from specimens c where c.group_id = l.id "
           "order by c.number desc limit 1) p on true "
           "order by 2, s.id";
-    auto result = connection.exec(sql, {today, std::to_string(onlineWithinSeconds)});
+    return {sql, {today, std::to_string(onlineWithinSeconds)}};
+}
+
+std::vector<StationStatus> queryStationStatus(PgConnection& connection, const std::string& today,
+                                              int onlineWithinSeconds) {
+    const auto statement = stationStatusStatement(today, onlineWithinSeconds);
+    auto result = connection.exec(statement.sql, statement.parameters);
     std::vector<StationStatus> stations;
     for (int row = 0; row < result.rows(); ++row) {
         StationStatus station;
@@ -120,33 +125,48 @@ std::vector<StationChoice> queryStationChoices(PgConnection& connection) {
     return stations;
 }
 
-ListingPage queryListing(PgConnection& connection, const ListingRequest& request) {
-    std::vector<lab::Parameter> parameters{
-        request.dateFrom.empty() ? std::string("-infinity") : request.dateFrom,
-        request.dateTo.empty() ? std::string("infinity") : request.dateTo,
-        request.method.empty() ? lab::Parameter() : request.method,
-        request.stationId ? lab::Parameter(std::to_string(*request.stationId)) : std::nullopt,
-        request.number.empty() ? lab::Parameter() : containsPattern(request.number),
-        std::to_string(request.pageSize + 1)};
-    std::string sql = std::string("select g.id, g.station_id, ") + stationName
-                      + ", g.method, g.file_name, coalesce(g.test_date::text, ''), g.test_set_names, "
-                        "g.test_set_values from groups g join stations s on s.id = g.station_id "
-                        "where g.deleted_at is null and "
-                      + sortDate
-                      + " between $1::date and $2::date "
-                        "and ($3::text is null or g.method = $3) "
-                        "and ($4::bigint is null or g.station_id = $4) "
-                        "and ($5::text is null or g.group_number ilike $5 escape '\\') ";
+BoundStatement listingStatement(const ListingRequest& request) {
+    // Only the filters asked for stand in the statement, so that the planner weighs the real ones.
+    BoundStatement statement;
+    const auto bind = [&statement](std::string value) {
+        statement.parameters.emplace_back(std::move(value));
+        return "$" + std::to_string(statement.parameters.size());
+    };
+    std::string where = "g.deleted_at is null";
+    if (!request.dateFrom.empty()) {
+        where += std::string(" and ") + sortDate + " >= " + bind(request.dateFrom) + "::date";
+    }
+    if (!request.dateTo.empty()) {
+        where += std::string(" and ") + sortDate + " <= " + bind(request.dateTo) + "::date";
+    }
+    if (!request.method.empty()) {
+        where += " and g.method = " + bind(request.method);
+    }
+    if (request.stationId) {
+        where += " and g.station_id = " + bind(std::to_string(*request.stationId)) + "::bigint";
+    }
+    if (!request.number.empty()) {
+        where += " and g.group_number ilike " + bind(containsPattern(request.number)) + " escape '\\'";
+    }
     const std::optional<ListingCursor>& cursor = request.before ? request.before : request.after;
     if (cursor) {
-        sql += std::string("and (") + sortDate + ", g.id) " + (request.before ? ">" : "<")
-               + " ($7::date, $8::bigint) ";
-        parameters.push_back(cursor->date.empty() ? std::string("-infinity") : cursor->date);
-        parameters.push_back(std::to_string(cursor->groupId));
+        const std::string date = bind(cursor->date.empty() ? std::string("-infinity") : cursor->date);
+        const std::string id = bind(std::to_string(cursor->groupId));
+        where += std::string(" and (") + sortDate + ", g.id) " + (request.before ? ">" : "<") + " (" + date
+                 + "::date, " + id + "::bigint)";
     }
-    sql += std::string("order by ") + sortDate + (request.before ? " asc, g.id asc" : " desc, g.id desc")
-           + " limit $6::integer";
-    auto result = connection.exec(sql, parameters);
+    statement.sql = std::string("select g.id, g.station_id, ") + stationName
+                    + ", g.method, g.file_name, coalesce(g.test_date::text, ''), g.test_set_names, "
+                      "g.test_set_values from groups g join stations s on s.id = g.station_id where "
+                    + where + " order by " + sortDate
+                    + (request.before ? " asc, g.id asc" : " desc, g.id desc") + " limit "
+                    + bind(std::to_string(request.pageSize + 1)) + "::integer";
+    return statement;
+}
+
+ListingPage queryListing(PgConnection& connection, const ListingRequest& request) {
+    const auto statement = listingStatement(request);
+    auto result = connection.exec(statement.sql, statement.parameters);
     ListingPage page;
     for (int row = 0; row < result.rows(); ++row) {
         ListedGroup group;

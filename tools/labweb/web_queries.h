@@ -72,6 +72,14 @@ struct ListingPage {
 };
 ListingPage queryListing(PgConnection& connection, const ListingRequest& request);
 
+// A statement of the page with its bound values (what the queries run; the tests explain them).
+struct BoundStatement {
+    std::string sql;
+    std::vector<lab::Parameter> parameters;
+};
+BoundStatement listingStatement(const ListingRequest& request);
+BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds);
+
 // A LIKE pattern that matches texts containing `text` as it is (\ % _ escaped, escape character \).
 std::string containsPattern(std::string_view text);
 

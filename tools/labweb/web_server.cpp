@@ -86,6 +86,15 @@ void attachment(httplib::Response& response, const std::string& fileName) {
     response.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
 }
 
+// The parameters of the request's query string, read by the same rules as every form (never with a
+// value cut at a second '=').
+QueryParameters queryParameters(const httplib::Request& request) {
+    const std::size_t question = request.target.find('?');
+    return question == std::string::npos
+               ? QueryParameters()
+               : parseQueryString(std::string_view(request.target).substr(question + 1));
+}
+
 // The form a path asks for by its ending (.json, .csv); the rest of the path.
 std::pair<Form, std::string> formOfPath(const std::string& path) {
     if (path.ends_with(".json")) {
@@ -228,14 +237,19 @@ void WebServer::route() {
     server_->Post("/login", [this, serveWith](const Request& request, Response& response) {
         serveWith(request, response, Form::Html,
                   [&](lab::PgConnection& connection, const std::string&, Form, Response& answer) {
-                      checkParameterTexts(request.params);
-                      for (const auto& [name, value] : request.params) {
-                          if ((name != "name" && name != "password") || request.params.count(name) > 1) {
+                      const auto fields = parseQueryString(request.body);
+                      checkParameterTexts(fields);
+                      for (const auto& [name, value] : fields) {
+                          if ((name != "name" && name != "password") || fields.count(name) > 1) {
                               throw ParameterError("the log-on takes the fields name and password once each");
                           }
                       }
-                      const std::string name = request.get_param_value("name");
-                      const auto user = logOn_.check(connection, name, request.get_param_value("password"));
+                      const auto field = [&fields](const char* name) {
+                          const auto found = fields.find(name);
+                          return found == fields.end() ? std::string() : found->second;
+                      };
+                      const std::string name = field("name");
+                      const auto user = logOn_.check(connection, name, field("password"));
                       if (!user) {
                           answer.status = 401;
                           answer.set_content(logOnPage("用户名或密码不正确", name), htmlType);
@@ -269,8 +283,9 @@ void WebServer::route() {
         const Form form = rowsOnly ? Form::Fragment : formOfPath(request.path).first;
         serveWith(request, response, form,
                   [&](lab::PgConnection& connection, const std::string& user, Form, Response& answer) {
-                      checkParameterTexts(request.params);
-                      expectNoParameters(request.params);
+                      const auto parameters = queryParameters(request);
+                      checkParameterTexts(parameters);
+                      expectNoParameters(parameters);
                       const std::string date = today();
                       const auto status = queryStationStatus(connection, date, settings_.onlineWithinSeconds);
                       if (rowsOnly) {
@@ -293,8 +308,9 @@ void WebServer::route() {
         const Form form = formOfPath(request.path).first;
         serveWith(request, response, form,
                   [&](lab::PgConnection& connection, const std::string& user, Form, Response& answer) {
-                      const auto listing = parseListingRequest(
-                          request.params, form == Form::Html ? ListingUse::Page : ListingUse::Export);
+                      const auto listing =
+                          parseListingRequest(queryParameters(request),
+                                              form == Form::Html ? ListingUse::Page : ListingUse::Export);
                       const auto page = queryListing(connection, listing);
                       if (form == Form::Json) {
                           answer.set_content(listingJson(listing, page), jsonType);
@@ -315,8 +331,9 @@ void WebServer::route() {
         const auto [form, rest] = formOfPath(request.path);
         serveWith(request, response, form,
                   [&](lab::PgConnection& connection, const std::string& user, Form, Response& answer) {
-                      checkParameterTexts(request.params);
-                      expectNoParameters(request.params);
+                      const auto parameters = queryParameters(request);
+                      checkParameterTexts(parameters);
+                      expectNoParameters(parameters);
                       const long long id =
                           parseGroupId(std::string_view(rest).substr(std::string_view("/groups/").size()));
                       const auto detail = queryGroup(connection, id, settings_.curveBuckets);
