@@ -11,7 +11,7 @@ namespace {
 
 constexpr double chartWidth = 900;
 constexpr double chartHeight = 420;
-constexpr double left = 64;
+constexpr double left = 76;
 constexpr double right = 20;
 constexpr double top = 20;
 constexpr double bottom = 48;
@@ -123,7 +123,7 @@ std::string curveChartSvg(const std::vector<ChartCurve>& curves) {
     }
     if (drawn > 0) {
         svg += "<rect class=\"legend-box\" x=\"" + coordinate(left + 8) + "\" y=\"" + coordinate(top + 6)
-               + "\" width=\"160\" height=\"" + coordinate(8 + 18.0 * static_cast<double>(drawn)) + "\"/>";
+               + "\" width=\"210\" height=\"" + coordinate(10 + 24.0 * static_cast<double>(drawn)) + "\"/>";
     }
     double legendY = top + 24;
     for (const auto& curve : curves) {
@@ -152,7 +152,7 @@ std::string curveChartSvg(const std::vector<ChartCurve>& curves) {
                + colour + "\"/><text x=\"" + coordinate(legendX + 28) + "\" y=\"" + coordinate(legendY)
                + "\">第" + number + "块 " + htmlEscaped(platform::formatFixed(peak->force, 2))
                + " kN</text></g>";
-        legendY += 18;
+        legendY += 24;
     }
     svg += "</svg>";
     return svg;

@@ -44,7 +44,7 @@ std::string cell(std::string_view label, const std::string& htmlContent, const c
     if (cssClass != nullptr) {
         html += std::string(" class=\"") + cssClass + "\"";
     }
-    return html + ">" + htmlContent + "</td>";
+    return html + "><span class=\"value\">" + htmlContent + "</span></td>";
 }
 
 std::string groupLink(long long id, const std::string& text) {
