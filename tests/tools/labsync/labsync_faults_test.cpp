@@ -208,7 +208,7 @@ TEST_F(LabsyncFaultTest, AMissingOrWrongDatabaseSettingGivesAClearMessage) {
          1,
          "cannot connect to lab database lab on /nonexistent/socket"},
         {"", {"--db", "dbname=lab host=/nonexistent/other"}, 1, "on /nonexistent/other"},
-        {"", {"--db", "not a connection string"}, 1, "connection string not understood"},
+        {"", {"--db", "not a connection string"}, 2, "connection setting is not understood"},
     };
     for (const auto& c : cases) {
         TempStation station;
