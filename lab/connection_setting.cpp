@@ -3,12 +3,11 @@
 #include "lab/pg.h"
 
 #include <libpq-fe.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <map>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vamo::lab {
 namespace {
@@ -69,7 +68,8 @@ bool namesAHost(const std::map<std::string, std::string>& options) {
 
 const std::string notUnderstood =
     "the lab database's connection setting is not understood: check its keywords, '=' signs and quotes "
-    "(for example host=labserver dbname=lab user=north sslmode=verify-full sslrootcert=/etc/vamodesk/lab-ca.crt)";
+    "(for example host=labserver dbname=lab user=north sslmode=verify-full "
+    "sslrootcert=/etc/vamodesk/lab-ca.crt)";
 
 void checkPassfile(const std::string& path) {
     struct stat status {};

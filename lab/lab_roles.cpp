@@ -32,10 +32,12 @@ IssuedRole createLoginRole(PgConnection& administrator, const std::string& name,
                                + " already: choose another name");
     }
     IssuedRole issued{name, certificate ? std::string() : newPassword()};
-    const std::string verifier = certificate ? std::string() : administrator.passwordVerifier(issued.password, name);
-    administrator.exec("select set_config('vamo.new_role', $1, true), set_config('vamo.new_verifier', $2, true), "
-                       "set_config('vamo.new_group', $3, true)",
-                       {name, verifier, std::string(group)});
+    const std::string verifier =
+        certificate ? std::string() : administrator.passwordVerifier(issued.password, name);
+    administrator.exec(
+        "select set_config('vamo.new_role', $1, true), set_config('vamo.new_verifier', $2, true), "
+        "set_config('vamo.new_group', $3, true)",
+        {name, verifier, std::string(group)});
     administrator.run(R"sql(
         do $$
         declare
@@ -78,7 +80,8 @@ IssuedRole addLabStation(PgConnection& administrator, const std::string& name, b
     if (adoptKey.empty()) {
         administrator.exec("insert into stations (name, role_name) values ($1, $1)", {name});
     } else if (administrator
-                   .exec("update stations set name = $1, role_name = $1 where station_key = $2 and role_name is null",
+                   .exec("update stations set name = $1, role_name = $1 where station_key = $2 and role_name "
+                         "is null",
                          {name, adoptKey})
                    .affected()
                != 1) {

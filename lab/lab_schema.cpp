@@ -39,10 +39,11 @@ void initLabSchema(PgConnection& connection) {
         connection.exec("reset role");
         restrictLabDatabaseConnections(connection);
     } catch (const LabAccessRefused& refused) {
-        throw LabAccessRefused(std::string(refused.what())
-                                   + ". labsync --init runs as the lab's administrator: a role that may create "
-                                     "roles and owns the database (or a superuser)",
-                               refused.sqlState());
+        throw LabAccessRefused(
+            std::string(refused.what())
+                + ". labsync --init runs as the lab's administrator: a role that may create "
+                  "roles and owns the database (or a superuser)",
+            refused.sqlState());
     }
     transaction.commit();
 }

@@ -27,7 +27,8 @@ void saveLabDatabaseSetting(const std::filesystem::path& stationFolder, const st
 }
 
 std::string labReaderSetting(const std::filesystem::path& stationFolder) {
-    const std::string reader = platform::readIniValue(stationSettingsFile(stationFolder), labSection, readerKey, "");
+    const std::string reader =
+        platform::readIniValue(stationSettingsFile(stationFolder), labSection, readerKey, "");
     return reader.empty() ? labDatabaseSetting(stationFolder) : reader;
 }
 

@@ -23,11 +23,13 @@ std::string connectionFailure(const char* message) {
     if (const auto advice = text.find("\nEither provide the file"); advice != std::string::npos) {
         text.erase(advice);
     }
-    if (text.find("root certificate") != std::string::npos || text.find("certificate verify") != std::string::npos
+    if (text.find("root certificate") != std::string::npos
+        || text.find("certificate verify") != std::string::npos
         || text.find("server certificate") != std::string::npos) {
-        text += " (the lab's CA certificate belongs in sslrootcert=PATH of the connection setting or in "
-                "~/.postgresql/root.crt of the user that connects; the server's certificate must name the host "
-                "the setting names)";
+        text +=
+            " (the lab's CA certificate belongs in sslrootcert=PATH of the connection setting or in "
+            "~/.postgresql/root.crt of the user that connects; the server's certificate must name the host "
+            "the setting names)";
     }
     return text;
 }
@@ -88,7 +90,8 @@ PgConnection::PgConnection(const std::string& connectionString)
     // connection string says comes next and wins over those. TLS with the certificate verified comes last
     // and wins over a service file and the environment (libpq uses no TLS on a local socket); GSSAPI
     // encryption, which would stand in for TLS without that check, is off.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", "sslmode", "gssencmode", nullptr};
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname",
+                              "sslmode",         "gssencmode",       nullptr};
     const char* values[] = {"10", "labsync", connectionString.c_str(), "verify-full", "disable", nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (connection_ == nullptr) {
@@ -118,8 +121,8 @@ PgConnection::PgConnection(PgConnection&& other) noexcept
 }
 
 void PgConnection::fail(std::string_view what, pg_result* result) const {
-    const std::string detail = trimmedMessage(result != nullptr ? PQresultErrorMessage(result)
-                                                                : PQerrorMessage(connection_));
+    const std::string detail =
+        trimmedMessage(result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
     const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string sqlState = state != nullptr ? state : "";
     if (sqlState == "42501") {

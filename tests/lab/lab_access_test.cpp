@@ -11,9 +11,9 @@
 #include "tools/labsync/station_mirror.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <functional>
+#include <libpq-fe.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +38,12 @@ protected:
         administrator_.emplace(administratorSetting_);
         northRole_ = "north_" + database_;
         southRole_ = "south_" + database_;
-        north_ = roleConnection(*server_, database_, addLabStation(*administrator_, northRole_, false), keys_.folder());
-        south_ = roleConnection(*server_, database_, addLabStation(*administrator_, southRole_, false), keys_.folder());
-        reader_ = roleConnection(*server_, database_, addLabReader(*administrator_, "reader_" + database_, false),
-                                 keys_.folder());
+        north_ = roleConnection(*server_, database_, addLabStation(*administrator_, northRole_, false),
+                                keys_.folder());
+        south_ = roleConnection(*server_, database_, addLabStation(*administrator_, southRole_, false),
+                                keys_.folder());
+        reader_ = roleConnection(*server_, database_,
+                                 addLabReader(*administrator_, "reader_" + database_, false), keys_.folder());
         northStation_.write("shangchuan/pz_set.ini", "[peizhi_set]\nsbmc=claims to be south\n");
         writeConcreteGroup(northStation_, "N1", 3);
         writeConcreteGroup(northStation_, "N2", 2);
@@ -69,9 +71,10 @@ protected:
     }
     // Everything of the records, to see that a refused statement changed nothing.
     std::string everything() {
-        return sql("select string_agg(t, ';' order by t) from (select format('%s', g) as t from groups g union all "
-                   "select format('%s', p) from specimens p union all select format('%s', c) from curves c "
-                   "union all select format('%s', s) from stations s) rows");
+        return sql(
+            "select string_agg(t, ';' order by t) from (select format('%s', g) as t from groups g union all "
+            "select format('%s', p) from specimens p union all select format('%s', c) from curves c "
+            "union all select format('%s', s) from stations s) rows");
     }
 
     static inline int counter_ = 0;
@@ -127,13 +130,16 @@ TEST_F(LabAccessTest, AStationsRoleWritesNeitherAnotherStationsRowsNorItsOwnDele
         {"truncate specimens", "refused"},
         {"truncate summary_rows", "refused"},
         {"insert into groups (station_id, file_name, method, group_number, test_date_text, test_set_names, "
-         "test_set_values, content_hash, file_size, file_modified_ns, file_changed_ns, file_device, file_inode, "
-         "file_settled) values (" + south + ", 'x.mdb', 'm', 'n', '', '{}', '{}', '\\x00', 0, 0, 0, 0, 0, true)",
+         "test_set_values, content_hash, file_size, file_modified_ns, file_changed_ns, file_device, "
+         "file_inode, "
+         "file_settled) values ("
+             + south + ", 'x.mdb', 'm', 'n', '', '{}', '{}', '\\x00', 0, 0, 0, 0, 0, true)",
          "refused"},
         {"update groups set station_id = " + south + " where station_id = " + northId, "refused"},
         {"insert into stations (station_key, origin) values ('k', 'o')", "refused"},
         // Its own rows marked deleted stay as they are.
-        {"update groups set deleted_at = null where station_id = " + northId + " and deleted_at is not null", "0"},
+        {"update groups set deleted_at = null where station_id = " + northId + " and deleted_at is not null",
+         "0"},
         {"update specimens set peak_text = 'x' where group_id in " + deletedGroup, "0"},
         {"insert into specimens (group_id, number, result_names, result_values, peak_text, strength_text) "
          "select id, 9, '{}', '{}', '', '' from groups where deleted_at is not null",
@@ -154,8 +160,8 @@ TEST_F(LabAccessTest, AStationsRoleWritesNeitherAnotherStationsRowsNorItsOwnDele
     }
     EXPECT_EQ(everything(), before);
     // What it may: its own live rows.
-    EXPECT_EQ(outcome(north, "update groups set file_settled = false where station_id = " + northId +
-                                 " and deleted_at is null"),
+    EXPECT_EQ(outcome(north, "update groups set file_settled = false where station_id = " + northId
+                                 + " and deleted_at is null"),
               "1");
 }
 
@@ -195,8 +201,10 @@ TEST_F(LabAccessTest, TheReadersRoleReadsEveryStationAndWritesNothing) {
     const std::string before = everything();
     for (const std::string statement :
          {"update groups set group_number = 'x'", "update stations set name = 'x'", "delete from groups",
-          "delete from specimens", "truncate curves", "insert into stations (station_key, origin) values ('k', 'o')",
-          "insert into summary_rows (station_id, row_id, column_names, column_values) values (1, 1, '{}', '{}')",
+          "delete from specimens", "truncate curves",
+          "insert into stations (station_key, origin) values ('k', 'o')",
+          "insert into summary_rows (station_id, row_id, column_names, column_values) values (1, 1, '{}', "
+          "'{}')",
           "create table planted (x integer)"}) {
         EXPECT_EQ(outcome(reader, statement), "refused") << statement;
     }
@@ -207,27 +215,30 @@ TEST_F(LabAccessTest, TheReadersRoleReadsEveryStationAndWritesNothing) {
 
 TEST_F(LabAccessTest, APlainOrUnverifiedConnectionIsRefused) {
     // The server: TCP without TLS is rejected (libpq's own connection, which labsync never makes).
-    const std::string plain = "host=127.0.0.1 port=" + server_->port() + " dbname=" + database_ + " user=" + northRole_
-                              + " sslmode=disable connect_timeout=10";
+    const std::string plain = "host=127.0.0.1 port=" + server_->port() + " dbname=" + database_
+                              + " user=" + northRole_ + " sslmode=disable connect_timeout=10";
     PGconn* raw = PQconnectdb(plain.c_str());
     EXPECT_NE(PQstatus(raw), CONNECTION_OK);
-    EXPECT_NE(std::string(PQerrorMessage(raw)).find("no encryption"), std::string::npos) << PQerrorMessage(raw);
+    EXPECT_NE(std::string(PQerrorMessage(raw)).find("no encryption"), std::string::npos)
+        << PQerrorMessage(raw);
     PQfinish(raw);
 
     // labsync's connection: a certificate that the CA did not sign, or that names another host.
     TempStation elsewhere;
     elsewhere.write("other-ca.crt", "not a certificate\n");
     const std::string passfile = north_.substr(north_.find(" passfile="));
-    const std::string base = "port=" + server_->port() + " dbname=" + database_ + " user=" + northRole_ + passfile;
+    const std::string base =
+        "port=" + server_->port() + " dbname=" + database_ + " user=" + northRole_ + passfile;
     struct Case {
         std::string setting;
         const char* message;
     };
     const std::vector<Case> cases{
-        {"host=127.0.0.1 " + base + " sslmode=verify-full sslrootcert='" + (elsewhere / "other-ca.crt").string()
-             + "'",
+        {"host=127.0.0.1 " + base + " sslmode=verify-full sslrootcert='"
+             + (elsewhere / "other-ca.crt").string() + "'",
          "sslrootcert=PATH"},
-        {"host=127.0.0.1 " + base + " sslmode=verify-full sslrootcert='" + (elsewhere / "none.crt").string() + "'",
+        {"host=127.0.0.1 " + base + " sslmode=verify-full sslrootcert='" + (elsewhere / "none.crt").string()
+             + "'",
          "sslrootcert=PATH"},
         {"host=labserver hostaddr=127.0.0.1 " + base + " sslmode=verify-full sslrootcert='"
              + (server_->folder() / "tls/ca.crt").string() + "'",
@@ -268,14 +279,16 @@ TEST_F(LabAccessTest, AStationsRoleServesOneStationFolderOnly) {
         claimStation(nobody, readStationIdentity(second.folder()));
         FAIL() << "a reader registered a station";
     } catch (const LabAccessRefused& refused) {
-        EXPECT_NE(std::string(refused.what()).find("labsync --add-station"), std::string::npos) << refused.what();
+        EXPECT_NE(std::string(refused.what()).find("labsync --add-station"), std::string::npos)
+            << refused.what();
     }
     EXPECT_EQ(everything(), before);
 }
 
 TEST_F(LabAccessTest, AddingARoleRefusesTakenAndUnfitNamesAndAdoptsAStationMirroredByItsKey) {
-    for (const std::string& name : {northRole_, std::string("postgres"), std::string("vamo_lab_owner"),
-                                   std::string("North"), std::string("pg_x"), std::string("a b"), std::string("")}) {
+    for (const std::string& name :
+         {northRole_, std::string("postgres"), std::string("vamo_lab_owner"), std::string("North"),
+          std::string("pg_x"), std::string("a b"), std::string("")}) {
         EXPECT_THROW(addLabStation(*administrator_, name, false), LabDatabaseError) << name;
     }
     // A station that an administrative connection mirrored by its key keeps its records under a role.

@@ -50,7 +50,8 @@ inline std::string roleConnection(const vamo::testing::LabServer& server, const 
                                   const IssuedRole& issued, const std::filesystem::path& folder) {
     const auto passfile = folder / (issued.role + ".pgpass");
     std::ofstream(passfile) << "*:*:" << database << ":" << issued.role << ":" << issued.password << "\n";
-    std::filesystem::permissions(passfile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(passfile,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     rememberIssuedPassword(issued.password);
     return server.tlsConnection(database) + " user=" + issued.role + " passfile='" + passfile.string() + "'";
 }

@@ -72,7 +72,8 @@ TEST(LabTexts, BytesAreWrittenAsHexBytea) {
 
 TEST(LabTexts, TheTargetOfAConnectionStringShowsItsDatabaseAndHostOnly) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"host=labserver port=5433 dbname=lab user=station password=secret", "lab database lab on labserver:5433"},
+        {"host=labserver port=5433 dbname=lab user=station password=secret",
+         "lab database lab on labserver:5433"},
         {"postgresql://station:secret@labserver:5433/lab", "lab database lab on labserver:5433"},
         {"dbname=lab", "lab database lab on the local socket"},
         {"service=lab", "lab database of service lab"},
@@ -103,13 +104,13 @@ std::string refusal(const std::string& setting) {
 TEST(LabConnectionSetting, APasswordAWeakTlsSettingOrAnOpenPassfileIsRefusedWithWhatToDo) {
     testing::TempStation station;
     station.write("own.pgpass", "*:*:lab:north:x\n");
-    std::filesystem::permissions(station / "own.pgpass", std::filesystem::perms::owner_read
-                                                              | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(station / "own.pgpass",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     station.write("open.pgpass", "*:*:lab:north:x\n");
     std::filesystem::permissions(station / "open.pgpass", std::filesystem::perms::owner_read
-                                                               | std::filesystem::perms::owner_write
-                                                               | std::filesystem::perms::group_read
-                                                               | std::filesystem::perms::others_read);
+                                                              | std::filesystem::perms::owner_write
+                                                              | std::filesystem::perms::group_read
+                                                              | std::filesystem::perms::others_read);
     const std::string tls = " sslmode=verify-full sslrootcert=/etc/vamodesk/lab-ca.crt";
     struct Case {
         std::string setting;
@@ -117,7 +118,8 @@ TEST(LabConnectionSetting, APasswordAWeakTlsSettingOrAnOpenPassfileIsRefusedWith
     };
     const std::vector<Case> cases{
         {"host=labserver dbname=lab user=north" + tls, ""},
-        {"host=labserver dbname=lab user=north passfile='" + (station / "own.pgpass").string() + "'" + tls, ""},
+        {"host=labserver dbname=lab user=north passfile='" + (station / "own.pgpass").string() + "'" + tls,
+         ""},
         {"service=lab", ""},
         {"service=lab sslmode=verify-full", ""},
         {"host=/run/postgresql dbname=lab", ""},
@@ -135,7 +137,8 @@ TEST(LabConnectionSetting, APasswordAWeakTlsSettingOrAnOpenPassfileIsRefusedWith
         {"host=labserver dbname=lab sslmode=require", "sslmode=require"},
         {"host=labserver dbname=lab sslmode=verify-ca", "sslmode=verify-ca"},
         {"service=lab sslmode=require", "sslmode=require"},
-        {"host=labserver dbname=lab passfile='" + (station / "open.pgpass").string() + "'" + tls, "chmod 600"},
+        {"host=labserver dbname=lab passfile='" + (station / "open.pgpass").string() + "'" + tls,
+         "chmod 600"},
         {"host=labserver dbname=lab passfile=/nonexistent/pgpass" + tls, "does not exist"},
         {"host=labserver password='secret", "not understood"},
     };

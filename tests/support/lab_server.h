@@ -116,9 +116,9 @@ private:
 
     std::string run(const std::string& program, const std::string& arguments) {
         int status = 0;
-        const std::string output = capture(
-            "'" + bin_ + "/" + program + "' -h '" + folder_.string() + "' -p " + port_ + " -U postgres " + arguments,
-            status);
+        const std::string output = capture("'" + bin_ + "/" + program + "' -h '" + folder_.string() + "' -p "
+                                               + port_ + " -U postgres " + arguments,
+                                           status);
         if (status != 0) {
             throw std::runtime_error(program + " " + arguments + " failed: " + output);
         }

@@ -70,14 +70,17 @@ void printConnection(const vamo::lab::PgConnection& administrator, const vamo::l
     const std::string setting = "host=" + serverHost(administrator) + " port=" + administrator.port()
                                 + " dbname=" + administrator.database() + " user=" + issued.role
                                 + " sslmode=verify-full sslrootcert=/etc/vamodesk/lab-ca.crt";
-    std::cout << "On the station PC, as the user that connects (the one that runs labsync for a station; each\n"
-                 "operator for a record browser):\n";
+    std::cout
+        << "On the station PC, as the user that connects (the one that runs labsync for a station; each\n"
+           "operator for a record browser):\n";
     if (issued.password.empty()) {
         std::cout << "  1. give that user the client certificate of CN=" << issued.role
                   << " signed by the lab's CA (~/.postgresql/postgresql.crt and postgresql.key, mode 0600)\n";
     } else {
-        std::cout << "  1. put this line into ~/.pgpass (mode 0600) or into a file that passfile=PATH names:\n"
-                  << "     *:*:" << administrator.database() << ":" << issued.role << ":" << issued.password << "\n";
+        std::cout
+            << "  1. put this line into ~/.pgpass (mode 0600) or into a file that passfile=PATH names:\n"
+            << "     *:*:" << administrator.database() << ":" << issued.role << ":" << issued.password
+            << "\n";
     }
     std::cout << "  2. copy the lab's CA certificate to /etc/vamodesk/lab-ca.crt and name the database:\n"
               << "     labsync --station DIR " << savingOption << " \"" << setting << "\"\n";
@@ -91,7 +94,8 @@ int administer(const vamo::lab::Options& options) {
     if (options.init) {
         vamo::lab::initLabSchema(administrator);
         say("the lab's roles and tables are in the " + administrator.target()
-            + ": add each station with --add-station NAME and the record browsers' role with --add-reader NAME");
+            + ": add each station with --add-station NAME and the record browsers' role with --add-reader "
+              "NAME");
     } else if (options.addStation) {
         const auto issued = vamo::lab::addLabStation(administrator, *options.addStation, options.certificate,
                                                      options.stationKey.value_or(""));

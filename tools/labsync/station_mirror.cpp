@@ -194,9 +194,10 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         connection_.exec("update groups set file_size = $3, file_modified_ns = $4, file_changed_ns = $5, "
                          "file_device = $6, file_inode = $7, file_settled = $8 "
                          "where station_id = $1 and file_name = $2 and deleted_at is null",
-                         {stationId_, name, std::to_string(identity.size), std::to_string(identity.modifiedNs),
-                          std::to_string(identity.changedNs), signedText(identity.device),
-                          signedText(identity.inode), settled ? "true" : "false"});
+                         {stationId_, name, std::to_string(identity.size),
+                          std::to_string(identity.modifiedNs), std::to_string(identity.changedNs),
+                          signedText(identity.device), signedText(identity.inode),
+                          settled ? "true" : "false"});
         known->second.identity = identity;
         known->second.settled = settled;
         reportedDamaged_.erase(name);
@@ -246,8 +247,10 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
     // content is a row of its own (no row is ever deleted).
     auto stale = connection_.exec(
         "select count(*) from groups g where g.station_id = $1 and g.file_name = $2 and g.deleted_at is null "
-        "and (exists (select 1 from specimens p where p.group_id = g.id and not (p.number = any ($3::integer[]))) "
-        "or exists (select 1 from curves c where c.group_id = g.id and not (c.number = any ($4::integer[]))))",
+        "and (exists (select 1 from specimens p where p.group_id = g.id and not (p.number = any "
+        "($3::integer[]))) "
+        "or exists (select 1 from curves c where c.group_id = g.id and not (c.number = any "
+        "($4::integer[]))))",
         {stationId_, name, integerArray(numbers), integerArray(curveNumbers)});
     if (stale.integer(0, 0) != 0) {
         connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
@@ -259,7 +262,8 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
         "tested_count, test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
         "file_changed_ns, file_device, file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
         "$10, $11, $12, $13, $14, $15, $16) "
-        "on conflict (station_id, file_name) where deleted_at is null do update set method = excluded.method, "
+        "on conflict (station_id, file_name) where deleted_at is null do update set method = "
+        "excluded.method, "
         "group_number = excluded.group_number, test_date_text = excluded.test_date_text, "
         "test_date = excluded.test_date, tested_count = excluded.tested_count, "
         "test_set_names = excluded.test_set_names, test_set_values = excluded.test_set_values, "
@@ -282,12 +286,12 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
             {groupId, std::to_string(specimen.number), resultNames, resultValues, peak,
              orNull(numberText(peak)), strength, orNull(numberText(strength))});
         if (specimen.hasCurve) {
-            connection_.exec("insert into curves (group_id, number, press, run_time, speed) "
-                             "values ($1, $2, $3, $4, $5) "
-                             "on conflict (group_id, number) do update set press = excluded.press, "
-                             "run_time = excluded.run_time, speed = excluded.speed",
-                             {groupId, std::to_string(specimen.number), specimen.press, specimen.runTime,
-                              specimen.speed});
+            connection_.exec(
+                "insert into curves (group_id, number, press, run_time, speed) "
+                "values ($1, $2, $3, $4, $5) "
+                "on conflict (group_id, number) do update set press = excluded.press, "
+                "run_time = excluded.run_time, speed = excluded.speed",
+                {groupId, std::to_string(specimen.number), specimen.press, specimen.runTime, specimen.speed});
         }
     }
     transaction.commit();

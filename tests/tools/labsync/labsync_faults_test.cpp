@@ -249,20 +249,23 @@ TEST_F(LabsyncFaultTest, TheAdministratorAddsAStationThatThenMirrorsOverTlsWithI
                                            + server_->port() + "/" + database_ + "?sslmode=verify-full"}) {
         EXPECT_EQ(runOnce(station, {"--db", refused, "--save-db"}), 2);
         const std::string log = fileText(station / "once.log");
-        EXPECT_NE(log.find("names a password"), std::string::npos) << "(log withheld: it may hold the password)";
+        EXPECT_NE(log.find("names a password"), std::string::npos)
+            << "(log withheld: it may hold the password)";
         EXPECT_EQ(log.find(password), std::string::npos) << "the message repeats the password";
         EXPECT_FALSE(std::filesystem::exists(station / "sys_set.ini"));
     }
     auto mirrored = labsync(station, {"--db", setting, "--save-db", "--once"}, "once.log");
     ASSERT_EQ(mirrored->waitForExit(60s), 0) << fileText(station / "once.log");
-    EXPECT_EQ(sql("select s.name, count(*) from groups g join stations s on s.id = g.station_id group by s.name"),
-              "press_" + database_ + "|1");
+    EXPECT_EQ(
+        sql("select s.name, count(*) from groups g join stations s on s.id = g.station_id group by s.name"),
+        "press_" + database_ + "|1");
     // The settings hold the setting without a password; the output names the database and host only.
     EXPECT_NE(fileText(station / "sys_set.ini").find("passfile="), std::string::npos);
     const std::string output = mirrored->readRest() + fileText(station / "once.log");
     EXPECT_EQ(output.find(password), std::string::npos);
     EXPECT_EQ(output.find("passfile"), std::string::npos) << output;
-    EXPECT_NE(output.find("lab database " + database_ + " on 127.0.0.1:" + server_->port()), std::string::npos)
+    EXPECT_NE(output.find("lab database " + database_ + " on 127.0.0.1:" + server_->port()),
+              std::string::npos)
         << output;
 
     // A passfile that others may read is refused.
@@ -286,8 +289,8 @@ TEST_F(LabsyncFaultTest, TheAdministratorsCommandsNeedTheDatabaseAndAStationsRol
     admin.write("role.pgpass", printed.substr(line, prefix.size() + 32) + "\n");
     std::filesystem::permissions(admin / "role.pgpass",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const std::string asStation = server_->tlsConnection(database_) + " user=role_" + database_ + " passfile='"
-                                  + (admin / "role.pgpass").string() + "'";
+    const std::string asStation = server_->tlsConnection(database_) + " user=role_" + database_
+                                  + " passfile='" + (admin / "role.pgpass").string() + "'";
     auto init = labsync(admin, {"--db", asStation, "--init"}, "init.log");
     EXPECT_EQ(init->waitForExit(60s), 1);
     EXPECT_NE(fileText(admin / "init.log").find("runs as the lab's administrator"), std::string::npos)

@@ -186,7 +186,8 @@ TEST_F(MirrorTest, ADamagedGroupFileIsReportedOnceAndTheOthersGoOn) {
 TEST_F(MirrorTest, AFileWhoseRecordsTheServerRefusesIsReportedAndSkippedAndTheOthersGoOn) {
     // A text that is no UTF-8: the server refuses it. Before, the pass ended there, every pass again.
     auto keys = vamo::testing::groupKeys("普通混凝土抗压", "bad\xff\xfe");
-    vamo::testing::writeGroupFile(station_ / "output/SNKY-A0-bad$28.mdb", keys, vamo::testing::specimensWithPeaks(1));
+    vamo::testing::writeGroupFile(station_ / "output/SNKY-A0-bad$28.mdb", keys,
+                                  vamo::testing::specimensWithPeaks(1));
     for (int i = 1; i <= 3; ++i) {
         writeConcreteGroup(station_, "A" + std::to_string(i), 2);
     }
@@ -205,7 +206,8 @@ TEST_F(MirrorTest, AFileWhoseRecordsTheServerRefusesIsReportedAndSkippedAndTheOt
     EXPECT_EQ(reports_.size(), 1u);
     std::filesystem::remove(station_ / "output/SNKY-A0-bad$28.mdb");
     vamo::testing::writeGroupFile(station_ / "output/SNKY-A0-bad$28.mdb",
-                                  vamo::testing::groupKeys("普通混凝土抗压", "A0"), vamo::testing::specimensWithPeaks(1));
+                                  vamo::testing::groupKeys("普通混凝土抗压", "A0"),
+                                  vamo::testing::specimensWithPeaks(1));
     const auto repaired = mirror().pass();
     EXPECT_EQ(repaired.written, 1u);
     EXPECT_EQ(repaired.damaged, 0u);
@@ -219,8 +221,9 @@ TEST_F(MirrorTest, AGroupThatLostSpecimensIsWrittenAsANewRowAndTheOldOneKeptMark
     std::filesystem::remove(station_ / "output/SNKY-L1$28.mdb");
     writeConcreteGroup(station_, "L1", 2);
     EXPECT_EQ(mirror().pass().written, 1u);
-    EXPECT_EQ(sql("select id = " + oldId + ", deleted_at is not null, tested_count, (select count(*) from specimens "
-                  "where group_id = groups.id) from groups order by id"),
+    EXPECT_EQ(sql("select id = " + oldId
+                  + ", deleted_at is not null, tested_count, (select count(*) from specimens "
+                    "where group_id = groups.id) from groups order by id"),
               "t|t|3|3\nf|f|2|2");
     // Only the new row is the group now: unchanged, it is not written again.
     EXPECT_EQ(mirror().pass().written, 0u);
