@@ -41,13 +41,13 @@ std::string valueOf(const std::map<std::string, std::string>& options, const cha
     return found != options.end() ? found->second : std::string();
 }
 
-// Whether every host the setting names is a local socket (a folder, or an abstract socket with '@').
-// No host at all is libpq's local socket, unless an address is given.
+// Whether the setting names hosts and every one is a local socket (a folder, or an abstract socket with
+// '@'). Without a host the host is not known here (a service or the environment may give one).
 bool onlyLocalSockets(const std::map<std::string, std::string>& options) {
-    if (!valueOf(options, "hostaddr").empty()) {
+    const std::string hosts = valueOf(options, "host");
+    if (!valueOf(options, "hostaddr").empty() || hosts.empty()) {
         return false;
     }
-    const std::string hosts = valueOf(options, "host");
     std::string_view rest = hosts;
     while (true) {
         const auto comma = rest.find(',');
