@@ -54,7 +54,9 @@ cat build/loadsim.out
 
 if [ "$with_lab" = 1 ]; then
     lab_db=$(scripts/lab-db.sh start build/lab-db | tail -n 1)
-    build/tools/labsync/labsync --station "$station" --db "$lab_db" --save-db --init
+    # A lab of one machine: the server's superuser on its socket is the administrator and this station.
+    build/tools/labsync/labsync --db "$lab_db" --init
+    build/tools/labsync/labsync --station "$station" --db "$lab_db" --save-db --once > /dev/null
     build/tools/labsync/labsync --station "$station" > build/labsync.log 2>&1 &
     labsync=$!
     echo "run-station: lab database $lab_db (stop it with scripts/lab-db.sh stop build/lab-db); labsync logs to build/labsync.log"

@@ -261,6 +261,10 @@ def pages(base, user, password, number, date, group_id, artifacts):
             raise Failure("the group's page lists %s specimens, not 3" % specimens)
         browser.evaluate("document.fonts.ready.then(() => true)")
         browser.screenshot(os.path.join(artifacts, "labweb-group.png"))
+        browser.size(390, 844, mobile=True)
+        browser.go(base + "/groups/%d" % group_id)
+        browser.screenshot(os.path.join(artifacts, "labweb-group-phone.png"))
+        browser.size(1280, 800)
         print("pages: found by number and date, %d curves drawn (%s points)"
               % (len(curves), ", ".join(str(curve["points"]) for curve in curves)))
     finally:

@@ -52,18 +52,39 @@ lab_sql() {
     "$psql_bin" -d "$connection" -Atqc "$1" 2>> "$work/psql.log"
 }
 
-"$labsync" --station "$station" --db "$connection" --save-db --init > "$work/labsync-init.log" 2>&1 ||
-    fail "labsync --init failed"
+# The lab's administrator (the superuser on the server's socket): the roles and tables, north's role and
+# the page's. Each role's password goes from the program's output into a passfile of its own (mode 0600)
+# and nowhere else; the roles connect over TLS, verified with the test CA.
+"$labsync" --db "$connection" --init > "$work/labsync-init.log" 2>&1 || fail "labsync --init failed"
+tls=$("$lab_db" tcp "$lab_dir")
+add_role() {
+    local output line
+    output=$("$@" 2> "$work/add-${*: -1}.log") || fail "$* failed"
+    line=$(grep -o "[*]:[*]:lab:${*: -1}:[A-Za-z0-9]*" <<< "$output") || fail "$* printed no passfile line"
+    (umask 077 && echo "$line" > "$work/${*: -1}.pgpass")
+    if [ -n "${VAMO_LAB_PASSWORD_LIST:-}" ]; then
+        echo "${line##*:}" >> "$VAMO_LAB_PASSWORD_LIST"
+    fi
+    echo "$tls user=${*: -1} passfile='$work/${*: -1}.pgpass'"
+}
+north_db=$(add_role "$labsync" --db "$connection" --add-station north)
+page_db=$(add_role "$labweb" --db "$connection" --add-role labpage)
 printf '[peizhi_set]\nsbmc=north\ndwmc=检测中心\nsbbh=YJ-01\n' > "$station/shangchuan/pz_set.ini"
-"$labsync" --station "$station" > "$work/labsync.log" 2>&1 &
+"$labsync" --station "$station" --db "$north_db" > "$work/labsync.log" 2>&1 &
 pids+=($!)
 
-# A user of the page; the password never appears on a command line or in a log.
+# A user of the page, added by the administrator; the password never appears on a command line or in a
+# log.
 user=质检员
 head -c 18 /dev/urandom | base64 | tr -d "\n" > "$work/password"
+if [ -n "${VAMO_LAB_PASSWORD_LIST:-}" ]; then
+    cat "$work/password" >> "$VAMO_LAB_PASSWORD_LIST"
+    echo >> "$VAMO_LAB_PASSWORD_LIST"
+fi
 "$labweb" --db "$connection" --add-user "$user" < "$work/password" > "$work/labweb-user.log" 2>&1 ||
     fail "labweb --add-user failed"
-"$labweb" --db "$connection" --listen 127.0.0.1:0 > "$work/labweb.out" 2> "$work/labweb.log" &
+# The page reads with its own role, over TLS.
+"$labweb" --db "$page_db" --listen 127.0.0.1:0 > "$work/labweb.out" 2> "$work/labweb.log" &
 pids+=($!)
 base=""
 for _ in $(seq 1 50); do
@@ -145,5 +166,8 @@ done
 if grep -q -F -f "$work/password" "$work"/*.log "$work"/*.out 2> /dev/null; then
     fail "a log holds the page user's password"
 fi
+[ "$(lab_sql "select count(*) from pg_stat_activity a join pg_stat_ssl t on t.pid = a.pid
+             where a.usename = 'labpage' and a.application_name = 'labweb' and t.ssl")" != 0 ] ||
+    fail "labweb does not read the lab database as its role labpage over TLS"
 host_alive
 echo "the lab page end to end: all checks passed"

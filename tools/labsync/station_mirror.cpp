@@ -71,8 +71,8 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
       settleNs_(settleNs) {
     auto rows =
         connection_.exec("select file_name, file_size, file_modified_ns, file_changed_ns, file_device, "
-                         "file_inode, file_settled, deleted_at is not null, encode(content_hash, 'hex') "
-                         "from groups where station_id = $1",
+                         "file_inode, file_settled, encode(content_hash, 'hex') "
+                         "from groups where station_id = $1 and deleted_at is null",
                          {stationId_});
     for (int row = 0; row < rows.rows(); ++row) {
         Mirrored entry;
@@ -82,8 +82,7 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
         entry.identity.device = static_cast<std::uint64_t>(rows.integer(row, 4));
         entry.identity.inode = static_cast<std::uint64_t>(rows.integer(row, 5));
         entry.settled = rows.text(row, 6) == "t";
-        entry.deleted = rows.text(row, 7) == "t";
-        entry.hash = "\\x" + rows.text(row, 8);
+        entry.hash = "\\x" + rows.text(row, 7);
         mirrored_.emplace(rows.text(row, 0), std::move(entry));
     }
     auto station = connection_.exec("select summary_file_identity from stations where id = $1", {stationId_});
@@ -116,23 +115,44 @@ PassReport StationMirror::pass() {
         ++report.groupFiles;
         present.insert(name);
         const auto known = mirrored_.find(name);
-        if (known != mirrored_.end() && !known->second.deleted && known->second.settled
-            && known->second.identity == *identity) {
+        if (known != mirrored_.end() && known->second.settled && known->second.identity == *identity) {
             continue;
         }
-        mirrorGroup(name, *identity, report);
-    }
-    for (const auto& [name, entry] : mirrored_) {
-        if (!entry.deleted && present.count(name) == 0) {
-            markDeleted(name);
-            ++report.deleted;
+        try {
+            mirrorGroup(name, *identity, report);
+        } catch (const LabDatabaseError& error) {
+            if (!refusedForItsRecords(error)) {
+                throw;
+            }
+            reportDamaged(name, *identity, error.what());
         }
+    }
+    std::vector<std::string> gone;
+    for (const auto& entry : mirrored_) {
+        if (present.count(entry.first) == 0) {
+            gone.push_back(entry.first);
+        }
+    }
+    for (const std::string& name : gone) {
+        markDeleted(name);
+        ++report.deleted;
+    }
+    if (folder->regularFileIdentity(std::string(summaryFileName))) {
+        present.insert(std::string(summaryFileName));
     }
     for (auto damaged = reportedDamaged_.begin(); damaged != reportedDamaged_.end();) {
         damaged = present.count(damaged->first) == 0 ? reportedDamaged_.erase(damaged) : std::next(damaged);
     }
+    try {
+        mirrorSummary(*folder, report);
+    } catch (const LabDatabaseError& error) {
+        const auto identity = folder->regularFileIdentity(std::string(summaryFileName));
+        if (!identity || !refusedForItsRecords(error)) {
+            throw;
+        }
+        reportDamaged(std::string(summaryFileName), *identity, error.what());
+    }
     report.damaged = reportedDamaged_.size();
-    mirrorSummary(*folder, report);
     // The time of the last pass tells the lab that the station's mirror runs: written after a pass that
     // changed anything, else at most every passStampInterval.
     const auto now = std::chrono::steady_clock::now();
@@ -141,6 +161,13 @@ PassReport StationMirror::pass() {
         lastPassStamp_ = now;
     }
     return report;
+}
+
+bool StationMirror::refusedForItsRecords(const LabDatabaseError& error) const {
+    // Class 22 (a data exception) or 54 (a limit): the server refused what a file holds, not the station,
+    // so that file is reported and skipped and the others go on. Anything else ends the pass.
+    const std::string stateClass = error.sqlState().substr(0, 2);
+    return connection_.alive() && (stateClass == "22" || stateClass == "54");
 }
 
 void StationMirror::reportDamaged(const std::string& name, const platform::FileIdentity& identity,
@@ -163,90 +190,122 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         reportDamaged(name, identity, error.what());
         return;
     }
-    reportedDamaged_.erase(name);
     const bool settled = platform::identitySettled(identity, readStart, settleNs_);
     const std::string hash = byteaHex(content.hash);
-    const std::vector<Parameter> identityParameters{
-        std::to_string(identity.size),      std::to_string(identity.modifiedNs),
-        std::to_string(identity.changedNs), signedText(identity.device),
-        signedText(identity.inode),         settled ? "true" : "false"};
 
-    auto& known = mirrored_[name];
-    if (!known.deleted && known.hash == hash) {
-        std::vector<Parameter> parameters{stationId_, name};
-        parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+    const auto known = mirrored_.find(name);
+    if (known != mirrored_.end() && known->second.hash == hash) {
         connection_.exec("update groups set file_size = $3, file_modified_ns = $4, file_changed_ns = $5, "
                          "file_device = $6, file_inode = $7, file_settled = $8 "
-                         "where station_id = $1 and file_name = $2",
-                         parameters);
-        known.identity = identity;
-        known.settled = settled;
+                         "where station_id = $1 and file_name = $2 and deleted_at is null",
+                         {stationId_, name, std::to_string(identity.size),
+                          std::to_string(identity.modifiedNs), std::to_string(identity.changedNs),
+                          signedText(identity.device), signedText(identity.inode),
+                          settled ? "true" : "false"});
+        known->second.identity = identity;
+        known->second.settled = settled;
+        reportedDamaged_.erase(name);
         ++report.touched;
         return;
     }
+    writeGroup(name, identity, settled, content, hash);
+    reportedDamaged_.erase(name);
+    mirrored_[name] = Mirrored{identity, settled, hash};
+    ++report.written;
+}
 
+void StationMirror::writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
+                               const GroupContent& content, const std::string& hash) {
     const auto [testSetNames, testSetValues] = arrays(content.testSet);
     const std::string& testedCount = content.testSetValue("已试验块数");
-    std::vector<Parameter> parameters{stationId_,
-                                      name,
-                                      content.testSetValue("试件类型"),
-                                      content.testSetValue("试件编号"),
-                                      content.testSetValue("试件日期"),
-                                      orNull(isoDate(content.testSetValue("试件日期"))),
-                                      testedCount.find_first_not_of("0123456789") == std::string::npos
-                                              && !testedCount.empty() && testedCount.size() < 9
-                                          ? Parameter(testedCount)
-                                          : std::nullopt,
-                                      testSetNames,
-                                      testSetValues,
-                                      hash};
-    parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+    const std::vector<Parameter> parameters{stationId_,
+                                            name,
+                                            content.testSetValue("试件类型"),
+                                            content.testSetValue("试件编号"),
+                                            content.testSetValue("试件日期"),
+                                            orNull(isoDate(content.testSetValue("试件日期"))),
+                                            testedCount.find_first_not_of("0123456789") == std::string::npos
+                                                    && !testedCount.empty() && testedCount.size() < 9
+                                                ? Parameter(testedCount)
+                                                : std::nullopt,
+                                            testSetNames,
+                                            testSetValues,
+                                            hash,
+                                            std::to_string(identity.size),
+                                            std::to_string(identity.modifiedNs),
+                                            std::to_string(identity.changedNs),
+                                            signedText(identity.device),
+                                            signedText(identity.inode),
+                                            settled ? "true" : "false"};
+    std::vector<std::string> numbers;
+    std::vector<std::string> curveNumbers;
+    for (const auto& specimen : content.specimens) {
+        numbers.push_back(std::to_string(specimen.number));
+        if (specimen.hasCurve) {
+            curveNumbers.push_back(std::to_string(specimen.number));
+        }
+    }
 
     PgTransaction transaction(connection_);
-    auto inserted = connection_.exec(
+    // A group that lost specimens or curves keeps what it held under a row marked deleted: the new
+    // content is a row of its own (no row is ever deleted).
+    auto stale = connection_.exec(
+        "select count(*) from groups g where g.station_id = $1 and g.file_name = $2 and g.deleted_at is null "
+        "and (exists (select 1 from specimens p where p.group_id = g.id and not (p.number = any "
+        "($3::integer[]))) "
+        "or exists (select 1 from curves c where c.group_id = g.id and not (c.number = any "
+        "($4::integer[]))))",
+        {stationId_, name, integerArray(numbers), integerArray(curveNumbers)});
+    if (stale.integer(0, 0) != 0) {
+        connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
+                         "and deleted_at is null",
+                         {stationId_, name});
+    }
+    auto written = connection_.exec(
         "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
-        "tested_count, "
-        "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, file_changed_ns, "
-        "file_device, "
-        "file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
-        "$16) "
-        "on conflict (station_id, file_name) do update set method = excluded.method, "
+        "tested_count, test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
+        "file_changed_ns, file_device, file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+        "$10, $11, $12, $13, $14, $15, $16) "
+        "on conflict (station_id, file_name) where deleted_at is null do update set method = "
+        "excluded.method, "
         "group_number = excluded.group_number, test_date_text = excluded.test_date_text, "
         "test_date = excluded.test_date, tested_count = excluded.tested_count, "
         "test_set_names = excluded.test_set_names, test_set_values = excluded.test_set_values, "
         "content_hash = excluded.content_hash, file_size = excluded.file_size, "
         "file_modified_ns = excluded.file_modified_ns, file_changed_ns = excluded.file_changed_ns, "
         "file_device = excluded.file_device, file_inode = excluded.file_inode, "
-        "file_settled = excluded.file_settled, mirrored_at = now(), deleted_at = null returning id",
+        "file_settled = excluded.file_settled, mirrored_at = now() returning id",
         parameters);
-    const std::string groupId = inserted.text(0, 0);
-    connection_.exec("delete from specimens where group_id = $1", {groupId});
+    const std::string groupId = written.text(0, 0);
     for (const auto& specimen : content.specimens) {
         const auto [resultNames, resultValues] = arrays(specimen.results);
         const std::string& peak = firstValue(specimen.results, "峰值");
         const std::string& strength = firstValue(specimen.results, "强度");
         connection_.exec(
             "insert into specimens (group_id, number, result_names, result_values, peak_text, peak, "
-            "strength_text, strength) values ($1, $2, $3, $4, $5, $6, $7, $8)",
+            "strength_text, strength) values ($1, $2, $3, $4, $5, $6, $7, $8) "
+            "on conflict (group_id, number) do update set result_names = excluded.result_names, "
+            "result_values = excluded.result_values, peak_text = excluded.peak_text, peak = excluded.peak, "
+            "strength_text = excluded.strength_text, strength = excluded.strength",
             {groupId, std::to_string(specimen.number), resultNames, resultValues, peak,
              orNull(numberText(peak)), strength, orNull(numberText(strength))});
         if (specimen.hasCurve) {
             connection_.exec(
                 "insert into curves (group_id, number, press, run_time, speed) "
-                "values ($1, $2, $3, $4, $5)",
+                "values ($1, $2, $3, $4, $5) "
+                "on conflict (group_id, number) do update set press = excluded.press, "
+                "run_time = excluded.run_time, speed = excluded.speed",
                 {groupId, std::to_string(specimen.number), specimen.press, specimen.runTime, specimen.speed});
         }
     }
     transaction.commit();
-    known = Mirrored{identity, settled, false, hash};
-    ++report.written;
 }
 
 void StationMirror::markDeleted(const std::string& name) {
     connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
                      "and deleted_at is null",
                      {stationId_, name});
-    mirrored_[name].deleted = true;
+    mirrored_.erase(name);
 }
 
 void StationMirror::mirrorSummary(platform::OpenFolder& folder, PassReport& report) {
@@ -302,11 +361,10 @@ void StationMirror::mirrorSummary(platform::OpenFolder& folder, PassReport& repo
         connection_.exec(
             "insert into summary_rows (station_id, row_id, column_names, column_values) values ($1, $2, $3, "
             "$4) "
-            "on conflict (station_id, row_id) do update set column_names = excluded.column_names, "
-            "column_values = excluded.column_values, deleted_at = null "
+            "on conflict (station_id, row_id) where deleted_at is null do update set "
+            "column_names = excluded.column_names, column_values = excluded.column_values "
             "where summary_rows.column_names is distinct from excluded.column_names "
-            "or summary_rows.column_values is distinct from excluded.column_values "
-            "or summary_rows.deleted_at is not null",
+            "or summary_rows.column_values is distinct from excluded.column_values",
             {stationId_, row.id, textArray(row.names), textArray(row.values)});
     }
     connection_.exec(

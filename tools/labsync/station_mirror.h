@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lab/group_content.h"
 #include "lab/pg.h"
 #include "platform/file_identity.h"
 
@@ -29,8 +30,12 @@ struct PassReport {
 
 // Mirrors the group files of every method and Normal.mdb's summary rows. A file whose identity (size,
 // times, device, inode) is the one last mirrored is not read; a read file whose content hash is the one
-// mirrored only gets its new identity; a changed group is rewritten whole in one transaction; a group
-// whose file is gone is marked deleted, never dropped. The station's last_pass_at tells when a pass last
+// mirrored only gets its new identity; a changed group is rewritten in one transaction; a group whose
+// file is gone is marked deleted, never dropped, and stays as it was: a file of its name that comes back
+// is a new group row. Nothing is deleted (a station's role may not): a changed group keeps its row and
+// specimens, and a group that lost specimens or curves is marked deleted and written anew. A file whose
+// records the lab database refuses (a text that is no UTF-8, say) is reported like a damaged file and
+// tried again next pass; the other files are mirrored. The station's last_pass_at tells when a pass last
 // completed (within passStampInterval), so that the lab sees which mirrors run.
 class StationMirror {
 public:
@@ -48,17 +53,20 @@ public:
     PassReport pass();
 
 private:
+    // A group row that is not marked deleted.
     struct Mirrored {
         platform::FileIdentity identity;
         bool settled = false;
-        bool deleted = false;
         std::string hash;
     };
 
     bool isGroupFileName(const std::string& name) const;
     void mirrorGroup(const std::string& name, const platform::FileIdentity& identity, PassReport& report);
+    void writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
+                    const GroupContent& content, const std::string& hash);
     void markDeleted(const std::string& name);
     void mirrorSummary(platform::OpenFolder& folder, PassReport& report);
+    bool refusedForItsRecords(const LabDatabaseError& error) const;
     void reportDamaged(const std::string& name, const platform::FileIdentity& identity,
                        const std::string& reason);
 

@@ -1,4 +1,5 @@
 // labweb: the lab's web page over the lab database (stations, records, groups), and its users.
+#include "lab/lab_roles.h"
 #include "lab/pg.h"
 #include "tools/labweb/web_options.h"
 #include "tools/labweb/web_server.h"
@@ -46,8 +47,40 @@ std::string readSecretLine(const std::string& prompt) {
     return line;
 }
 
-int manageUser(const vamo::labweb::WebOptions& options) {
+// How the page's new role connects, for the administrator to pass on; the password is shown here only.
+void printRoleConnection(const vamo::lab::PgConnection& administrator, const vamo::lab::IssuedRole& issued) {
+    const std::string host = administrator.host();
+    const std::string setting =
+        "host=" + (host.empty() || host.front() == '/' ? std::string("LABSERVER") : host)
+        + " port=" + administrator.port() + " dbname=" + administrator.database() + " user=" + issued.role
+        + " sslmode=verify-full sslrootcert=/etc/vamodesk/lab-ca.crt";
+    std::cout << "On the machine that runs labweb, as the user that runs it:\n";
+    if (issued.password.empty()) {
+        std::cout << "  1. give that user the client certificate of CN=" << issued.role
+                  << " signed by the lab's CA (~/.postgresql/postgresql.crt and postgresql.key, mode 0600)\n";
+    } else {
+        std::cout
+            << "  1. put this line into a passfile of that user (mode 0600), ~/.pgpass or the file that\n"
+               "     passfile=PATH names:\n"
+            << "     *:*:" << administrator.database() << ":" << issued.role << ":" << issued.password
+            << "\n";
+    }
+    std::cout << "  2. copy the lab's CA certificate to /etc/vamodesk/lab-ca.crt and start the page with:\n"
+              << "     labweb --db \"" << setting << "\"\n";
+    if (!issued.password.empty()) {
+        std::cout << "The password is shown this once and stored nowhere but the server (as its verifier).\n";
+    }
+}
+
+int administer(const vamo::labweb::WebOptions& options) {
     vamo::lab::PgConnection connection(vamo::labweb::webConnectionString(options));
+    if (options.addRole) {
+        const auto issued = vamo::lab::addLabPage(connection, *options.addRole, options.certificate);
+        std::cout << "labweb: the role " << issued.role << " may read every station's records and the page's "
+                  << "users in the " << connection.target() << " and write nothing" << std::endl;
+        printRoleConnection(connection, issued);
+        return 0;
+    }
     vamo::labweb::checkUserTable(connection);
     if (options.removeUser) {
         if (!vamo::labweb::removeUser(connection, *options.removeUser)) {
@@ -114,8 +147,8 @@ int main(int argc, char** argv) {
             std::cout << vamo::labweb::webUsageText();
             return 0;
         }
-        if (options.addUser || options.removeUser) {
-            return manageUser(options);
+        if (options.addUser || options.removeUser || options.addRole) {
+            return administer(options);
         }
         return serve(options);
     } catch (const vamo::labweb::UsageError& error) {

@@ -1,5 +1,6 @@
 #include "tools/labweb/web_options.h"
 
+#include "lab/connection_setting.h"
 #include "lab/lab_setting.h"
 #include "platform/number_text.h"
 #include "platform/station_folder.h"
@@ -10,18 +11,23 @@ namespace vamo::labweb {
 
 std::string webUsageText() {
     return "usage: labweb [--listen ADDR:PORT] [--db CONNECTION | --station DIR] [--online-within SECONDS]\n"
-           "       labweb [--db CONNECTION | --station DIR] --add-user NAME | --remove-user NAME\n"
+           "       labweb --db CONNECTION --add-user NAME | --remove-user NAME | --add-role NAME "
+           "[--certificate]\n"
            "The lab's web page over the lab database: every station's state and records, read-only.\n"
            "  --listen ADDR:PORT     where to serve (default 127.0.0.1:8080; port 0: any free port)\n"
-           "  --db CONNECTION        a libpq connection string of the lab database (the page reads with it;\n"
-           "                         --add-user and --remove-user write with it: the lab administrator's)\n"
+           "  --db CONNECTION        a libpq connection string of the lab database, without a password (a\n"
+           "                         passfile holds it): the page reads with a role of the lab page;\n"
+           "                         --add-user, --remove-user and --add-role need the lab administrator's\n"
            "  --station DIR          take the connection string from the [lab] setting of this station\n"
-           "                         folder (default: $VAMODESK_STATION), as labsync does\n"
+           "                         folder (default: $VAMODESK_STATION), as the record browser does\n"
            "  --online-within SECONDS a station is online when its labsync completed a pass within this\n"
            "                         time (default 30)\n"
            "  --add-user NAME        add a user of the page, or give one a new password; the password is\n"
            "                         asked on the terminal, or read as the first line of standard input\n"
-           "  --remove-user NAME     remove a user of the page\n";
+           "  --remove-user NAME     remove a user of the page\n"
+           "  --add-role NAME        create the login role NAME the page reads the lab database with (a\n"
+           "                         reader that may also read the page's users); prints how it connects\n"
+           "  --certificate          the new role logs in with a client certificate (CN=NAME), no password\n";
 }
 
 std::pair<std::string, int> parseListenAddress(std::string_view text) {
@@ -69,6 +75,10 @@ WebOptions parseWebOptions(const std::vector<std::string_view>& arguments) {
             options.addUser = value();
         } else if (argument == "--remove-user") {
             options.removeUser = value();
+        } else if (argument == "--add-role") {
+            options.addRole = value();
+        } else if (argument == "--certificate") {
+            options.certificate = true;
         } else if (argument == "--online-within") {
             const std::string text = value();
             const auto seconds = platform::parseInteger(text);
@@ -80,8 +90,15 @@ WebOptions parseWebOptions(const std::vector<std::string_view>& arguments) {
             throw UsageError("unknown option '" + std::string(argument) + "'");
         }
     }
-    if (options.addUser && options.removeUser) {
-        throw UsageError("--add-user and --remove-user cannot be given together");
+    if ((options.addUser ? 1 : 0) + (options.removeUser ? 1 : 0) + (options.addRole ? 1 : 0) > 1) {
+        throw UsageError("give one of --add-user, --remove-user and --add-role at a time");
+    }
+    if ((options.addUser || options.removeUser || options.addRole) && !options.database) {
+        throw UsageError("--add-user, --remove-user and --add-role need --db, naming the lab database as its "
+                         "administrator");
+    }
+    if (options.certificate && !options.addRole) {
+        throw UsageError("--certificate goes with --add-role");
     }
     if (options.database && options.station) {
         throw UsageError("--db and --station cannot be given together");
@@ -91,6 +108,7 @@ WebOptions parseWebOptions(const std::vector<std::string_view>& arguments) {
 
 std::string webConnectionString(const WebOptions& options) {
     if (options.database && !options.database->empty()) {
+        lab::checkConnectionSetting(*options.database);
         return *options.database;
     }
     std::filesystem::path station;
@@ -104,11 +122,12 @@ std::string webConnectionString(const WebOptions& options) {
             "no lab database: give --db CONNECTION, or --station DIR of a station whose settings "
             "name it");
     }
-    const std::string stored = lab::labDatabaseSetting(station);
+    const std::string stored = lab::labReaderSetting(station);
     if (stored.empty()) {
         throw UsageError("no lab database: " + lab::stationSettingsFile(station).string()
-                         + " has no key database in section [lab]; give --db CONNECTION");
+                         + " has no key reader or database in section [lab]; give --db CONNECTION");
     }
+    lab::checkConnectionSetting(stored);
     return stored;
 }
 

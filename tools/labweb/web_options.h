@@ -23,6 +23,8 @@ struct WebOptions {
     std::optional<std::string> database;
     std::optional<std::string> addUser;
     std::optional<std::string> removeUser;
+    std::optional<std::string> addRole; // a login role of the page (the administrator's work)
+    bool certificate = false; // the new role logs in with a client certificate
     int onlineWithinSeconds = 30; // a station whose last pass is older is shown offline
 };
 
@@ -34,8 +36,9 @@ std::string webUsageText();
 // "ADDR:PORT" or "[IPv6]:PORT" into host and port. Throws UsageError.
 std::pair<std::string, int> parseListenAddress(std::string_view text);
 
-// The connection string: --db, else the [lab] setting of the station folder (--station, else
-// VAMODESK_STATION). Throws UsageError saying where to set it.
+// The connection string: --db, else the record browser's [lab] setting of the station folder (--station,
+// else VAMODESK_STATION: key reader, else database). Throws UsageError saying where to set it, and
+// lab::LabSettingRefused for a setting that may not be used (a password in it, TCP without TLS).
 std::string webConnectionString(const WebOptions& options);
 
 } // namespace vamo::labweb

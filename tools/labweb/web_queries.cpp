@@ -7,9 +7,10 @@
 namespace vamo::labweb {
 namespace {
 
-// The name a station is shown by, as the record browser shows it.
+// The name a station is shown by, as the record browser shows it: the one the lab's administrator
+// registered, else the station's own.
 constexpr const char* stationName =
-    "coalesce(nullif(s.machine_name, ''), nullif(s.machine_number, ''), s.station_key)";
+    "coalesce(nullif(s.name, ''), nullif(s.machine_name, ''), nullif(s.machine_number, ''), s.station_key)";
 
 // The sort date of the listing: its indexes hold the same expression.
 constexpr const char* sortDate = "coalesce(g.test_date, '-infinity'::date)";

@@ -19,7 +19,7 @@ using lab::PgConnection;
 // One station as the page of the stations shows it.
 struct StationStatus {
     long long id = 0;
-    std::string name; // its name (sbmc), else its machine number, else its key
+    std::string name; // the name registered for it, else its own (sbmc), its machine number or its key
     std::string unitName; // dwmc
     std::string machineNumber; // sbbh
     std::string machineSerial; // ccbh

@@ -104,11 +104,20 @@ std::optional<std::string> LogOnCheck::check(lab::PgConnection& connection, std:
 }
 
 void checkUserTable(lab::PgConnection& connection) {
-    auto exists = connection.exec("select to_regclass('web_users') is not null");
-    if (exists.text(0, 0) != "t") {
+    auto found = connection.exec("select to_regclass('web_users') is not null, "
+                                 "to_regclass('web_users') is not null and has_table_privilege('web_users', "
+                                 "'select')");
+    if (found.text(0, 0) != "t") {
         throw lab::LabDatabaseError("the " + connection.target()
-                                    + " has no table web_users of the lab page: its lab tables are older "
-                                      "than labweb; run labsync --init on a new lab database");
+                                    + " has no table web_users of the lab page: the lab's administrator runs "
+                                      "labsync --init once more to add it");
+    }
+    if (found.text(0, 1) != "t") {
+        throw lab::LabDatabaseError(
+            "the role " + connection.user() + " may not read the lab page's users in the "
+            + connection.target()
+            + ": the page reads with a role of its own, which the lab's administrator "
+              "makes with labweb --add-role NAME");
     }
 }
 

@@ -2,8 +2,10 @@
 // with SQL where a station cannot make them), the indexes they use, the users, and the HTTP server itself
 // with its sessions, refusals and exports.
 
+#include "lab/lab_roles.h"
 #include "platform/local_time.h"
 #include "tests/lab/lab_test_station.h"
+#include "tests/support/temp_folder.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 #include "tools/labweb/listing_request.h"
@@ -360,6 +362,42 @@ TEST_F(LabWebTest, UsersAreSavedChangedCheckedAndRemoved) {
     EXPECT_TRUE(removeUser(*connection_, "质检员"));
     EXPECT_FALSE(removeUser(*connection_, "质检员"));
     EXPECT_EQ(check.check(*connection_, "质检员", "second password"), std::nullopt);
+}
+
+// The page reads with a role of its own over TLS: it sees every record and the page's users and writes
+// nothing; a record browser's reader may not see the users, and the page says what to do with one.
+TEST_F(LabWebTest, ThePagesRoleReadsRecordsAndUsersAndWritesNothing) {
+    Station& north = station("north");
+    writeGroup(north, "G1", "20240315", 1);
+    north.mirror->pass();
+    saveUser(*connection_, "质检员", "a good password");
+    vamo::testing::TempFolder passfiles;
+    const std::string page = lab::testing::roleConnection(
+        *server_, database_, lab::addLabPage(*connection_, "page_" + database_, false), passfiles.path());
+    const std::string reader = lab::testing::roleConnection(
+        *server_, database_, lab::addLabReader(*connection_, "reader_" + database_, false), passfiles.path());
+
+    PgConnection asPage(page);
+    EXPECT_NO_THROW(checkUserTable(asPage));
+    EXPECT_EQ(asPage.exec("select count(*) from groups").integer(0, 0), 1);
+    EXPECT_EQ(LogOnCheck().check(asPage, "质检员", "a good password"), "质检员");
+    for (const char* write : {"insert into web_users (name, password_hash) values ('x', 'y')",
+                              "update web_users set password_hash = ''", "delete from web_users",
+                              "update groups set group_number = 'x'", "delete from groups"}) {
+        EXPECT_THROW(asPage.exec(write), lab::LabDatabaseError) << write;
+    }
+    EXPECT_EQ(connection_->exec("select password_hash like '$argon2id$%' from web_users").text(0, 0), "t");
+
+    PgConnection asReader(reader);
+    try {
+        checkUserTable(asReader);
+        ADD_FAILURE() << "a record browser's reader may read the page's users";
+    } catch (const lab::LabDatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find("labweb --add-role"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(asReader.exec("select * from web_users"), lab::LabDatabaseError);
+    EXPECT_THROW(WebServer(WebSettings{reader, 30, 450, 20000}), lab::LabDatabaseError);
+    EXPECT_NO_THROW(WebServer(WebSettings{page, 30, 450, 20000}));
 }
 
 // The running server, on a free port of this machine.
