@@ -52,9 +52,11 @@ void writeGroupHead(JsonWriter& json, const ListedGroup& group) {
 std::string stationsCsv(const std::vector<StationStatus>& stations) {
     CsvWriter csv;
     csv.row({"站点", "单位", "设备编号", "出厂编号", "在线", "上次同步", "今日组数", "今日试件", "今日无效组",
-             "最后试件方法", "最后试件组号", "最后试件", "最后试件峰值", "最后试件时间", "站点编号"});
+             "最后试件方法", "最后试件组号", "最后试件", "最后试件峰值", "最后试件时间", "站点编号",
+             "历史核查发现", "最近发现", "最近发现时间"});
     for (const auto& station : stations) {
         const auto& last = station.lastSpecimen;
+        const auto& findings = station.findings;
         csv.row({station.name, station.unitName, station.machineNumber, station.machineSerial,
                  station.online ? "在线" : "离线",
                  station.lastPassEpoch ? localTimeText(*station.lastPassEpoch) : "",
@@ -62,7 +64,9 @@ std::string stationsCsv(const std::vector<StationStatus>& stations) {
                  std::to_string(station.invalidGroupsToday), last ? last->method : "",
                  last ? last->groupNumber : "", last && last->number > 0 ? std::to_string(last->number) : "",
                  last ? last->peak : "", last ? localTimeText(last->changedEpoch) : "",
-                 std::to_string(station.id)});
+                 std::to_string(station.id), findings ? std::to_string(findings->count) : "",
+                 findings && findings->count > 0 ? findingKindText(findings->latestKind) : "",
+                 findings && findings->latestEpoch ? localTimeText(*findings->latestEpoch) : ""});
     }
     return csv.text();
 }
@@ -102,6 +106,25 @@ std::string stationsJson(const std::vector<StationStatus>& stations, const std::
             }
             json.key("peak").value(last.peak);
             json.key("time").value(localTimeText(last.changedEpoch));
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.key("findings");
+        if (station.findings) {
+            const auto& findings = *station.findings;
+            json.beginObject().key("count").value(findings.count).key("latest_kind");
+            if (findings.count > 0) {
+                json.value(findings.latestKind);
+            } else {
+                json.null();
+            }
+            json.key("latest_time");
+            if (findings.latestEpoch) {
+                json.value(localTimeText(*findings.latestEpoch));
+            } else {
+                json.null();
+            }
             json.endObject();
         } else {
             json.null();

@@ -77,6 +77,23 @@ std::string localTimeText(double epochSeconds) {
     return platform::formatLocalTime(instant, "%Y-%m-%d %H:%M:%S");
 }
 
+std::string findingKindText(std::string_view kind) {
+    static constexpr std::pair<std::string_view, std::string_view> texts[] = {
+        {"gap", "记录缺失"},
+        {"entry-changed", "记录被改"},
+        {"broken-link", "记录链断开"},
+        {"group-changed", "组文件被改"},
+        {"group-deleted-outside", "组文件在程序外删除"},
+        {"group-unknown", "未记录的组文件"},
+    };
+    for (const auto& [key, text] : texts) {
+        if (key == kind) {
+            return std::string(text);
+        }
+    }
+    return std::string(kind);
+}
+
 const std::vector<std::string_view>& evaluationKeys() {
     static const std::vector<std::string_view> keys{"有效力值", "有效强度", "弹性模量"};
     return keys;

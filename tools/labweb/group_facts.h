@@ -42,6 +42,9 @@ std::optional<double> storedNumber(std::string_view text);
 // Seconds since 1970 as local time "yyyy-mm-dd hh:mm:ss".
 std::string localTimeText(double epochSeconds);
 
+// A finding about a station's history in words (gap: 记录缺失, ...); an unknown kind as it is.
+std::string findingKindText(std::string_view kind);
+
 // The evaluation rows of test_set that the page shows, in this order, when the group has them.
 const std::vector<std::string_view>& evaluationKeys();
 

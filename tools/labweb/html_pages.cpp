@@ -5,6 +5,8 @@
 #include "tools/labweb/group_facts.h"
 #include "tools/labweb/text_formats.h"
 
+#include <algorithm>
+
 namespace vamo::labweb {
 namespace {
 
@@ -115,6 +117,17 @@ std::string stationRows(const std::vector<StationStatus>& stations) {
                  station.invalidGroupsToday > 0 ? "number invalid-today flagged" : "number invalid-today");
         rows += cell("最后试件", last, "last");
         rows += cell("时间", lastTime, "time");
+        if (station.findings) {
+            const auto& findings = *station.findings;
+            std::string text = "<span class=\"clean\">无异常</span>";
+            if (findings.count > 0) {
+                text = std::to_string(findings.count) + " 项 · " + e(findingKindText(findings.latestKind));
+                if (findings.latestEpoch) {
+                    text += "<small>" + e(localTimeText(*findings.latestEpoch)) + "</small>";
+                }
+            }
+            rows += cell("历史核查", text, findings.count > 0 ? "findings flagged" : "findings");
+        }
         rows += "</tr>";
     }
     return rows;
@@ -122,12 +135,16 @@ std::string stationRows(const std::vector<StationStatus>& stations) {
 
 std::string stationsPage(const std::vector<StationStatus>& stations, const std::string& today,
                          const std::string& user) {
+    // The column of the findings about the stations' histories, where the lab keeps histories.
+    const bool withHistory = std::any_of(stations.begin(), stations.end(),
+                                         [](const StationStatus& s) { return s.findings.has_value(); });
     std::string content =
         "<h1>站点</h1><p class=\"note\">今日 " + e(today)
         + " · <span id=\"refreshed\">每3秒更新</span></p>"
           "<div class=\"table\"><table class=\"stations\"><thead><tr><th>站点</th><th>单位</th>"
           "<th>设备</th><th>状态</th><th>今日组数</th><th>今日试件</th><th>今日无效</th>"
-          "<th>最后试件</th><th>时间</th></tr></thead><tbody id=\"station-rows\">"
+          "<th>最后试件</th><th>时间</th>"
+        + (withHistory ? "<th>历史核查</th>" : "") + "</tr></thead><tbody id=\"station-rows\">"
         + stationRows(stations) + "</tbody></table></div>" + exportLinks("/stations", "");
     return framed("站点", Section::Stations, user, content, "/assets/stations.js");
 }

@@ -55,17 +55,33 @@ std::string containsPattern(std::string_view text) {
     return pattern + "%";
 }
 
-BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds) {
-    // Today's groups through groups_newest_by_station, the last changed group through groups_last_changed.
+bool hasHistoryFindings(PgConnection& connection) {
+    return connection
+               .exec("select to_regclass('history_findings') is not null and "
+                     "has_table_privilege('history_findings', 'select')")
+               .text(0, 0)
+           == "t";
+}
+
+BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds, bool withFindings) {
+    // Today's groups through groups_newest_by_station, the last changed group through groups_last_changed,
+    // the findings through history_findings_by_station.
+    const std::string findings =
+        withFindings
+            ? ", f.count, f.kind, extract(epoch from f.found_at) from stations s left join lateral "
+              "(select count(*) as count, (array_agg(h.kind order by h.found_at desc, h.id desc))[1] "
+              "as kind, max(h.found_at) as found_at from history_findings h where h.station_id = s.id) "
+              "f on true "
+            : ", null, null, null from stations s ";
     const std::string sql =
         std::string("select s.id, ") + stationName
         + ", s.unit_name, s.machine_number, s.machine_serial, "
           "coalesce(s.last_pass_at > now() - make_interval(secs => $2::integer), false), "
           "extract(epoch from s.last_pass_at), "
           "t.groups, t.specimens, t.invalid, "
-          "l.id, l.method, l.group_number, l.file_modified_ns, p.number, p.peak_text "
-          "from stations s "
-          "left join lateral (select count(*) as groups, "
+          "l.id, l.method, l.group_number, l.file_modified_ns, p.number, p.peak_text"
+        + findings
+        + "left join lateral (select count(*) as groups, "
           "coalesce(sum((select count(*) from specimens c where c.group_id = g.id)), 0) as specimens, "
           "count(*) filter (where '无效' in (g.test_set_values[array_position(g.test_set_names, "
           "'有效力值')], "
@@ -84,7 +100,8 @@ BoundStatement stationStatusStatement(const std::string& today, int onlineWithin
 
 std::vector<StationStatus> queryStationStatus(PgConnection& connection, const std::string& today,
                                               int onlineWithinSeconds) {
-    const auto statement = stationStatusStatement(today, onlineWithinSeconds);
+    const bool withFindings = hasHistoryFindings(connection);
+    const auto statement = stationStatusStatement(today, onlineWithinSeconds, withFindings);
     auto result = connection.exec(statement.sql, statement.parameters);
     std::vector<StationStatus> stations;
     for (int row = 0; row < result.rows(); ++row) {
@@ -110,6 +127,13 @@ std::vector<StationStatus> queryStationStatus(PgConnection& connection, const st
                 last.peak = result.text(row, 15);
             }
             station.lastSpecimen = std::move(last);
+        }
+        if (withFindings) {
+            StationStatus::Findings findings;
+            findings.count = result.integer(row, 16);
+            findings.latestKind = result.text(row, 17);
+            findings.latestEpoch = epoch(result, row, 18);
+            station.findings = std::move(findings);
         }
         stations.push_back(std::move(station));
     }

@@ -38,10 +38,18 @@ struct StationStatus {
         double changedEpoch = 0; // when the station last changed the group file
     };
     std::optional<LastSpecimen> lastSpecimen;
+    // What labsync found wrong with the station's history (table history_findings); none where the lab
+    // database keeps no histories.
+    struct Findings {
+        long long count = 0;
+        std::string latestKind; // gap, entry-changed, broken-link, group-changed, ... ("" without any)
+        std::optional<double> latestEpoch;
+    };
+    std::optional<Findings> findings;
 };
 
-// Every registered station by name, with its counts of `today` (ISO date) and whether its last pass lies
-// within `onlineWithinSeconds`.
+// Every registered station by name, with its counts of `today` (ISO date), whether its last pass lies
+// within `onlineWithinSeconds`, and the findings about its history where the lab keeps histories.
 std::vector<StationStatus> queryStationStatus(PgConnection& connection, const std::string& today,
                                               int onlineWithinSeconds);
 
@@ -78,7 +86,11 @@ struct BoundStatement {
     std::vector<lab::Parameter> parameters;
 };
 BoundStatement listingStatement(const ListingRequest& request);
-BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds);
+// `withFindings`: the lab database keeps the stations' histories and the connection may read their findings.
+BoundStatement stationStatusStatement(const std::string& today, int onlineWithinSeconds, bool withFindings);
+
+// Whether the lab database holds the findings about the stations' histories, readable by this connection.
+bool hasHistoryFindings(PgConnection& connection);
 
 // A LIKE pattern that matches texts containing `text` as it is (\ % _ escaped, escape character \).
 std::string containsPattern(std::string_view text);

@@ -8,6 +8,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
+#include "tools/labweb/data_exports.h"
+#include "tools/labweb/html_pages.h"
 #include "tools/labweb/listing_request.h"
 #include "tools/labweb/web_queries.h"
 #include "tools/labweb/web_server.h"
@@ -173,6 +175,43 @@ TEST_F(LabWebTest, StationsShowTodaysCountsTheirLastSpecimenAndWhetherTheirMirro
     EXPECT_EQ(after[0].groupsToday, 1);
     EXPECT_EQ(after[0].invalidGroupsToday, 0);
     EXPECT_EQ(after[0].lastSpecimen->groupNumber, "N1");
+}
+
+// Where the lab keeps the stations' histories, each station shows what labsync found wrong with its
+// history: how many findings, the latest and when. Without histories the page has no such column.
+TEST_F(LabWebTest, StationsShowTheFindingsAboutTheirHistoryOnceTheLabKeepsHistories) {
+    Station& north = station("north");
+    station("south");
+    const std::string today = localDate(std::chrono::system_clock::now(), "%Y-%m-%d");
+    auto stations = queryStationStatus(*connection_, today, 30);
+    EXPECT_FALSE(stations[0].findings);
+    EXPECT_EQ(stationsPage(stations, today, "u").find("历史核查"), std::string::npos);
+
+    // The table of findings as labsync keeps it (made here where this lab database has none yet).
+    connection_->exec(
+        "create table if not exists history_findings (id bigserial primary key, station_id bigint "
+        "not null references stations (id), found_at timestamptz not null default now(), kind text "
+        "not null, seq bigint, last_seq bigint, file_name text, group_id bigint, evidence text not "
+        "null, detail text not null)");
+    connection_->exec(
+        "insert into history_findings (station_id, found_at, kind, evidence, detail) values "
+        "($1, now() - interval '1 hour', 'gap', 'e1', ''), ($1, now(), 'group-changed', 'e2', '')",
+        {std::to_string(north.id)});
+    stations = queryStationStatus(*connection_, today, 30);
+    ASSERT_EQ(stations.size(), 2u);
+    ASSERT_TRUE(stations[0].findings);
+    EXPECT_EQ(stations[0].findings->count, 2);
+    EXPECT_EQ(stations[0].findings->latestKind, "group-changed");
+    ASSERT_TRUE(stations[1].findings);
+    EXPECT_EQ(stations[1].findings->count, 0);
+    const std::string html = stationsPage(stations, today, "u");
+    EXPECT_NE(html.find("<th>历史核查</th>"), std::string::npos);
+    EXPECT_NE(html.find("2 项 · 组文件被改"), std::string::npos) << html;
+    EXPECT_NE(html.find("无异常"), std::string::npos);
+    EXPECT_NE(
+        stationsJson(stations, today).find("\"findings\":{\"count\":2,\"latest_kind\":\"group-changed\""),
+        std::string::npos);
+    (void)south;
 }
 
 TEST_F(LabWebTest, TheListingIsNewestFirstAndItsPagesJoinUpBothWays) {
@@ -342,7 +381,7 @@ TEST_F(LabWebTest, ThePagesQueriesReadThroughTheIndexesOfTheLabSchema) {
         EXPECT_NE(text.find(index), std::string::npos) << text;
         EXPECT_EQ(text.find("Seq Scan on groups"), std::string::npos) << text;
     }
-    const std::string stations = plan(stationStatusStatement("2025-01-01", 30));
+    const std::string stations = plan(stationStatusStatement("2025-01-01", 30, false));
     EXPECT_NE(stations.find("groups_last_changed"), std::string::npos) << stations;
     EXPECT_NE(stations.find("groups_newest_by_station"), std::string::npos) << stations;
     EXPECT_EQ(stations.find("Seq Scan on groups"), std::string::npos) << stations;
