@@ -211,7 +211,6 @@ TEST_F(LabWebTest, StationsShowTheFindingsAboutTheirHistoryOnceTheLabKeepsHistor
     EXPECT_NE(
         stationsJson(stations, today).find("\"findings\":{\"count\":2,\"latest_kind\":\"group-changed\""),
         std::string::npos);
-    (void)south;
 }
 
 TEST_F(LabWebTest, TheListingIsNewestFirstAndItsPagesJoinUpBothWays) {
