@@ -157,12 +157,16 @@ actual=$(tail -c +4 "$work/answer" | tr -d '\r' | tail -n +2)
 [ "$(get "/groups/$group_id.json")" = 200 ] && grep -q "\"number\":\"$number\"" "$work/answer" ||
     fail "the group's JSON does not name it"
 for bad in "/records?size=0|size must be a whole number" "/records.json?from=2024-02-30|from must be a date" \
-    "/records.csv?number=$(printf '9%.0s' $(seq 1 250))|a search takes at most" "/groups/abc|a group is named by"; do
+    "/groups/abc|a group is named by"; do
     path=${bad%%|*}
     reason=${bad#*|}
     [ "$(get "$path")" = 400 ] || fail "$path was not refused with 400"
     grep -q "$reason" "$work/answer" || fail "$path was refused without the reason '$reason': $(head -c 300 "$work/answer")"
 done
+# A search for quotes, % and a slash in a very long text lists nothing (the header alone).
+[ "$(get "/records.csv?number=%27%25%2F$(printf '9%.0s' $(seq 1 2000))")" = 200 ] ||
+    fail "a very long search was not answered"
+[ "$(tr -d '\r' < "$work/answer" | wc -l)" = 1 ] || fail "a very long search listed groups"
 if grep -q -F -f "$work/password" "$work"/*.log "$work"/*.out 2> /dev/null; then
     fail "a log holds the page user's password"
 fi

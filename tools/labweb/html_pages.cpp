@@ -165,8 +165,7 @@ std::string recordsPage(const ListingRequest& request, const ListingPage& page,
                 + (request.stationId == station.id ? " selected" : "") + ">" + e(station.name) + "</option>";
     }
     form += "</select></label>";
-    form += "<label>组号 <input name=\"number\" value=\"" + e(request.number) + "\" maxlength=\""
-            + std::to_string(longestNumberSearch) + "\"></label>";
+    form += "<label>组号 <input name=\"number\" value=\"" + e(request.number) + "\"></label>";
     form += "<label>每页 <select name=\"size\">";
     for (const int size : {20, 50, 100, 200}) {
         form += "<option" + std::string(size == request.pageSize ? " selected" : "") + ">"

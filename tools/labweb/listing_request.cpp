@@ -146,12 +146,6 @@ ListingRequest parseListingRequest(const QueryParameters& parameters, ListingUse
         }
     }
     if (const auto number = value("number")) {
-        if (number->size() > longestNumberSearch) {
-            throw ParameterError("number is " + std::to_string(number->size())
-                                 + " bytes long; a search takes "
-                                   "at most "
-                                 + std::to_string(longestNumberSearch));
-        }
         request.number = *number;
     }
     if (const auto size = value("size")) {

@@ -32,9 +32,6 @@ inline constexpr int defaultPageSize = 50;
 inline constexpr int largestPageSize = 200;
 inline constexpr int defaultExportSize = 1000;
 inline constexpr int largestExportSize = 10000;
-// Longer search texts match no group number (the stations store at most 50 characters); they are
-// refused so that no request carries an unbounded pattern to the database.
-inline constexpr std::size_t longestNumberSearch = 200;
 
 // One page of the listing of groups, newest first (by test date, then by lab id).
 struct ListingRequest {
@@ -56,7 +53,8 @@ enum class ListingUse { Page, Export };
 // Parses from, to, method, station, number, size, after and before. Throws ParameterError for an unknown
 // or repeated parameter, a date that is no calendar date (yyyy-mm-dd), from after to, a method the
 // stations do not have, a station id that is no positive whole number, a size out of range, a cursor of
-// another form, after and before together, and a search text that is too long.
+// another form, and after and before together. A search text of any length is taken (the HTTP server
+// bounds a request's length): it matches what holds it.
 ListingRequest parseListingRequest(const QueryParameters& parameters, ListingUse use);
 
 // The query string of a listing request ("from=...&to=..."), without the cursor and with only the

@@ -306,6 +306,7 @@ TEST_F(LabWebTest, ASearchByNumberMatchesThePartAsWrittenAndNothingElse) {
     EXPECT_EQ(found("组号"), Numbers{"组号-12"});
     EXPECT_EQ(found("AB1"), Numbers{"AB1"});
     EXPECT_EQ(found(std::string(200, '1')), Numbers{});
+    EXPECT_EQ(found(std::string(5000, '%')), Numbers{});
     EXPECT_EQ(found("' or '1'='1"), Numbers{});
 }
 
@@ -538,7 +539,6 @@ TEST_F(LabWebServerTest, BadParametersGetA400WithTheReason) {
              {"/records.csv?station=1%20or%201=1", 400, "station must be a station's id"},
              {"/records.json?colour=red", 400, "unknown parameter 'colour'"},
              {"/records.json?number=%FF", 400, "must be UTF-8 text"},
-             {"/records.json?number=" + std::string(300, 'x'), 400, "a search takes at most 200"},
              {"/groups/abc", 400, "a group is named by its lab id"},
              {"/groups/1.xml", 400, "a group is named by its lab id"},
              {"/groups/", 400, "a group is named by its lab id"},
@@ -551,6 +551,10 @@ TEST_F(LabWebServerTest, BadParametersGetA400WithTheReason) {
         EXPECT_EQ(response->status, status) << path;
         EXPECT_NE(response->body.find(reason), std::string::npos) << path << ": " << response->body;
     }
+    // A very long search is no bad parameter: it matches nothing.
+    auto longSearch = get("/records.json?number=%25" + std::string(3000, 'x'), cookie);
+    EXPECT_EQ(longSearch->status, 200);
+    EXPECT_EQ(longSearch->body, "{\"groups\":[],\"next\":null}");
     auto page = get("/records?from=x", cookie);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->body.find("请求有误"), std::string::npos);

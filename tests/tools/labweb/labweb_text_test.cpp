@@ -65,6 +65,8 @@ TEST(ListingRequestTest, AcceptedRequestsAreReadIntoTheirFilter) {
     EXPECT_EQ(parseListingRequest({{"before", "undated:5"}}, ListingUse::Page).before,
               (ListingCursor{"", 5}));
     EXPECT_EQ(parseListingRequest({{"size", "10000"}}, ListingUse::Export).pageSize, 10000);
+    EXPECT_EQ(parseListingRequest({{"number", std::string(5000, '9')}}, ListingUse::Page).number.size(),
+              5000u);
 }
 
 TEST(ListingRequestTest, EveryBadParameterIsRefusedWithItsReason) {
@@ -94,7 +96,6 @@ TEST(ListingRequestTest, EveryBadParameterIsRefusedWithItsReason) {
         {{{"before", "2024-03-01:x"}}, "before must be a place in the listing"},
         {{{"after", "2024-03-01:5"}, {"before", "2024-03-01:9"}},
          "after and before cannot be given together"},
-        {{{"number", std::string(201, '9')}}, "number is 201 bytes long; a search takes at most 200"},
         {{{"number", "\xff"}}, "parameter 'number' must be UTF-8 text"},
         {{{"number", std::string("a\0b", 3)}}, "must be UTF-8 text without NUL characters"},
     };
