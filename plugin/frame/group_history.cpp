@@ -18,7 +18,14 @@ GroupHistory::GroupHistory(storage::Database& groupFile, const std::filesystem::
 void GroupHistory::readBefore() {
     life_ = history::presentLife(history_.entriesFor(subject_));
     recorded_ = history::recordedSpecimens(life_);
-    contentBefore_ = history::digestGroup(groupFile_, recorded_.curves, false).contentHash;
+    const history::GroupDigest before = history::digestGroup(groupFile_, recorded_.curves, false);
+    contentBefore_ = before.contentHash;
+    // What differs from the history's last record of the group, when something does: named in the entry.
+    foundChanged_.clear();
+    const history::GroupCheck check = history::checkGroupDigest(subject_, before, life_);
+    if (check.status == history::GroupCheck::Status::ChangedOutside) {
+        foundChanged_ = history::changedParts(check);
+    }
 }
 
 history::GroupDigest
@@ -33,6 +40,9 @@ GroupHistory::digestAfter(const std::optional<std::pair<int, history::KnownCurve
 history::Entry GroupHistory::record(std::string_view kind, history::DetailJson detail,
                                     const std::string& contentAfter) {
     detail.text("content_before", contentBefore_);
+    if (!foundChanged_.empty()) {
+        detail.text("found_changed", foundChanged_);
+    }
     return history_.append({user_, station_, std::string(kind), subject_, detail.json(), contentAfter});
 }
 

@@ -30,7 +30,8 @@ public:
     history::GroupDigest
     digestAfter(const std::optional<std::pair<int, history::KnownCurve>>& newCurve = std::nullopt);
     // Inside the transaction, after the change: the entry of `kind` with `detail` and, last in the detail,
-    // "content_before", with the group's content hash after the change.
+    // "content_before" (and "found_changed", what differed from the last record, when the file was changed
+    // outside the program), with the group's content hash after the change.
     history::Entry record(std::string_view kind, history::DetailJson detail, const std::string& contentAfter);
 
     // What the history recorded of the group's present life (after readBefore()).
@@ -46,6 +47,7 @@ private:
     std::vector<history::Entry> life_;
     history::RecordedSpecimens recorded_;
     std::string contentBefore_;
+    std::string foundChanged_;
 };
 
 // group-created for the group file just made at `groupFile` (whole, under a temporary name, then renamed),
