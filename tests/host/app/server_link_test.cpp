@@ -43,7 +43,7 @@ struct ServerLinkWindow : WindowTest {
         return true;
     }
     void installStandIn() const {
-        std::filesystem::copy_file(UPLINK_PATH, station / "shangchuan/uplink",
+        std::filesystem::copy_file(UPLINK_PATH, station / "uplink",
                                    std::filesystem::copy_options::overwrite_existing);
     }
     // The stand-in the station started, by the number it leaves in its folder.
