@@ -178,8 +178,8 @@ public:
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
             name_ = "." + target.name() + "." + suffix;
-            file_ = FileDescriptor(::openat(folder_, name_.c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            file_ = FileDescriptor(
+                ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             if (!file_.valid() && errno != EEXIST) {
                 name_.clear();
                 throwFileError("cannot create a temporary file for", target.path(), errno);
@@ -269,7 +269,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     const auto existing = target.entryNoLink();
     NewTemporaryFile temporary(target);
 
-    mode_t mode = existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0666 : temporary.createdMode(path);
+    mode_t mode =
+        existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0666 : temporary.createdMode(path);
     if (target.sticky()) {
         mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     }
@@ -312,7 +313,8 @@ bool copyToNewFile(const std::filesystem::path& source, const std::filesystem::p
             throwFileError("cannot make", target, error);
         }
         // A file system without that kind of rename: a second name for the file, never replacing one.
-        if (::linkat(place.folder(), temporary.name().c_str(), place.folder(), place.name().c_str(), 0) != 0) {
+        if (::linkat(place.folder(), temporary.name().c_str(), place.folder(), place.name().c_str(), 0)
+            != 0) {
             if (errno == EEXIST) {
                 return false;
             }

@@ -96,7 +96,8 @@ std::optional<std::string> untrustedProgramReason(const std::filesystem::path& p
             return step.string() + " 属于其他账户 (uid " + std::to_string(status.st_uid) + ")";
         }
         const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        const bool rootSticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0 && status.st_uid == 0;
+        const bool rootSticky =
+            S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0 && status.st_uid == 0;
         if (othersWrite && !rootSticky) {
             return step.string() + " 可被其他账户修改 (" + octalMode(status.st_mode) + ")";
         }

@@ -1,16 +1,16 @@
 #include "platform/station_folder.h"
 
-#include "platform/platform_error.h"
 #include "platform/file_io.h"
+#include "platform/platform_error.h"
 #include "platform/program_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,8 +68,8 @@ constexpr mode_t keptFolderBits = S_ISGID | S_ISVTX;
 void setFolderMode(const std::filesystem::path& folder, mode_t bits) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
-    const bool done = fd >= 0 && ::fstat(fd, &status) == 0
-                      && ::fchmod(fd, (status.st_mode & 0770) | bits) == 0;
+    const bool done =
+        fd >= 0 && ::fstat(fd, &status) == 0 && ::fchmod(fd, (status.st_mode & 0770) | bits) == 0;
     const int error = errno;
     if (fd >= 0) {
         ::close(fd);

@@ -33,7 +33,8 @@ const std::vector<std::filesystem::path> stationTemplates{"db/temp_mdb1.mdb", "d
 
 // The files that only their owner writes and the group reads: the settings, the users with their password
 // hashes, the lab station key. A start takes the group's write access off those it owns.
-const std::vector<std::filesystem::path> ownerWrittenFiles{"sys_set.ini", "db/sys_set.mdb", "lab-station-key"};
+const std::vector<std::filesystem::path> ownerWrittenFiles{"sys_set.ini", "db/sys_set.mdb",
+                                                           "lab-station-key"};
 
 void printHelp() {
     std::cout << "usage: vamodesk [--station DIR] [--help] [--version]\n"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<vamo::platform::SingleInstanceLock> lock;
     if (!vamo::platform::runShowingError(dialogs, [&] {
             vamo::platform::makeStationFolder(folders.station);
-            lock = vamo::platform::SingleInstanceLock::acquire(vamo::platform::stationMarkerFile(folders.station));
+            lock = vamo::platform::SingleInstanceLock::acquire(
+                vamo::platform::stationMarkerFile(folders.station));
         })) {
         return 1;
     }

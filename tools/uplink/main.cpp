@@ -166,10 +166,11 @@ int main(int argc, char** argv) {
         // this program hands its folder on (VAMODESK_STATION); run by hand without it, the upload folder is
         // the one beside this program, as in a build whose program and station folder are one.
         const char* station = std::getenv(vamo::platform::stationFolderVariable);
-        const std::filesystem::path folder = options.folder ? *options.folder
-                                             : station != nullptr && *station != '\0'
-                                                 ? std::filesystem::path(station) / link::folder
-                                                 : vamo::platform::executablePath().parent_path() / link::folder;
+        const std::filesystem::path folder =
+            options.folder ? *options.folder
+            : station != nullptr && *station != '\0'
+                ? std::filesystem::path(station) / link::folder
+                : vamo::platform::executablePath().parent_path() / link::folder;
         if (!std::filesystem::is_directory(folder)) {
             throw std::runtime_error("no folder " + folder.string());
         }
