@@ -149,8 +149,9 @@ public:
         return sticky_ && (error == EPERM || error == EACCES) && status && status->st_uid != ::geteuid();
     }
     [[noreturn]] void throwKeptForAnother(const struct stat& status) const {
-        throw FileError("cannot replace " + path_.string() + ": it belongs to the account "
-                        + accountName(status.st_uid) + ", and only that account may change it here");
+        throw FileOfAnotherAccountError("cannot replace " + path_.string() + ": it belongs to the account "
+                                        + accountName(status.st_uid)
+                                        + ", and only that account may change it here");
     }
 
     // Makes the rename of a file in the folder durable.

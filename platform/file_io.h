@@ -25,8 +25,8 @@ enum class FileWriters {
 // Replaces the file's content so that a crash leaves either the old or the new content, never a mix:
 // the bytes go to a new temporary file in the same folder, are synced to disk, and the temporary file is
 // renamed over the original; every step works on the folder opened once. A symbolic link at `path` is
-// never written through: it is refused. Throws FileError on any failure (the message names the owner
-// when the folder keeps the file for another account), leaving the original untouched.
+// never written through: it is refused. Throws FileError on any failure, FileOfAnotherAccountError
+// (naming the owner) when the folder keeps the file for another account; the original stays untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileWriters writers = FileWriters::Shared);
 
