@@ -273,7 +273,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     mode_t mode =
         existing && S_ISREG(existing->st_mode) ? existing->st_mode & 0666 : temporary.createdMode(path);
     if (target.sticky()) {
-        mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+        mode &= ~static_cast<mode_t>(S_IWGRP | S_IRWXO);
     }
     if (writers == FileWriters::OwnerOnly) {
         mode &= S_IRUSR | S_IWUSR;
@@ -384,16 +384,16 @@ void replaceWithFinishedFile(const std::filesystem::path& finished, const std::f
     }
 }
 
-std::vector<std::filesystem::path> removeGroupWrite(const std::vector<std::filesystem::path>& files) {
+std::vector<std::filesystem::path> keepForOwner(const std::vector<std::filesystem::path>& files) {
     std::vector<std::filesystem::path> changed;
     for (const auto& path : files) {
         const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status {};
         if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+            || status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IRWXO)) == 0) {
             continue;
         }
-        if (::fchmod(file.get(), status.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH)) == 0) {
+        if (::fchmod(file.get(), status.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IRWXO)) == 0) {
             changed.push_back(path);
         }
     }

@@ -16,7 +16,7 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 enum class FileWriters {
     // A new file gets 0666 minus the umask; a replaced file keeps its read and write bits (never execute,
     // setuid or setgid bits). In a folder with the sticky bit, where members of the group cannot replace
-    // each other's files, the group and others only read it.
+    // each other's files, the group only reads it and others nothing.
     Shared,
     // Only the owner reads and writes it (a secret such as the lab station key).
     OwnerOnly,
@@ -48,8 +48,8 @@ void replaceWithCopy(const std::filesystem::path& source, const std::filesystem:
 // is then left for the caller to remove.
 void replaceWithFinishedFile(const std::filesystem::path& finished, const std::filesystem::path& target);
 
-// Takes the write bits of the group and of others off each of `files` that exists, is a regular file (a
-// link is left alone) and belongs to the running account. Returns the files it changed.
-std::vector<std::filesystem::path> removeGroupWrite(const std::vector<std::filesystem::path>& files);
+// Leaves each of `files` that exists, is a regular file (a link is left alone) and belongs to the running
+// account to its owner: the group may read it at most, others nothing. Returns the files it changed.
+std::vector<std::filesystem::path> keepForOwner(const std::vector<std::filesystem::path>& files);
 
 } // namespace vamo::platform

@@ -32,7 +32,8 @@ const std::vector<std::filesystem::path> stationTemplates{"db/temp_mdb1.mdb", "d
                                                           "db/temp_normal1.mdb", "db/temp_normal2.mdb"};
 
 // The files that only their owner writes and the group reads: the settings, the users with their password
-// hashes, the lab station key. A start takes the group's write access off those it owns.
+// hashes, the lab station key. A start takes the group's write access (and others' access) off those it
+// owns.
 const std::vector<std::filesystem::path> ownerWrittenFiles{"sys_set.ini", "db/sys_set.mdb",
                                                            "lab-station-key"};
 
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     for (const auto& name : ownerWrittenFiles) {
         ownerWritten.push_back(folders.station / name);
     }
-    vamo::platform::removeGroupWrite(ownerWritten);
+    vamo::platform::keepForOwner(ownerWritten);
     vamo::host::QtHostForms forms(folders, dialogs);
     Tvamo_main window({folders, dialogs, forms, [&lock] { lock.reset(); }, [] { endAtOnce(); }});
     forms.setOwner(&window);

@@ -123,7 +123,7 @@ dpkg -r vamodesk > "$work/dpkg-r.log" 2>&1 || fail "dpkg -r failed: $(cat "$work
 # The folders the station made at its start: the settings and the users kept for their owner.
 [ "$(stat -c '%a' /var/lib/vamodesk/db /var/lib/vamodesk/output)" = "$(printf '3770\n2770')" ] \
     || fail "the station made its folders $(stat -c '%n %a' /var/lib/vamodesk/db /var/lib/vamodesk/output)"
-[ "$(stat -c '%a' /var/lib/vamodesk/db/sys_set.mdb)" = 644 ] \
-    || fail "the users file is $(stat -c '%a' /var/lib/vamodesk/db/sys_set.mdb)"
+[ "$(stat -c '%a' /var/lib/vamodesk/db/sys_set.mdb /var/lib/vamodesk/sys_set.ini)" = "$(printf '640\n640')" ] \
+    || fail "the users and settings files are $(stat -c '%n %a' /var/lib/vamodesk/db/sys_set.mdb /var/lib/vamodesk/sys_set.ini)"
 
 echo "the installed package: all checks passed"

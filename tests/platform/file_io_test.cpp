@@ -135,12 +135,12 @@ TEST(FileIo, AtomicWriteGivesModesByUmaskFolderAndKind) {
         {"new, umask 022", 022, std::nullopt, false, FileWriters::Shared, 0644},
         {"new, umask 002", 002, std::nullopt, false, FileWriters::Shared, 0664},
         {"new, umask 077", 077, std::nullopt, false, FileWriters::Shared, 0600},
-        {"new in a sticky folder", 002, std::nullopt, true, FileWriters::Shared, 0644},
+        {"new in a sticky folder", 002, std::nullopt, true, FileWriters::Shared, 0640},
         {"new secret", 002, std::nullopt, false, FileWriters::OwnerOnly, 0600},
         {"kept mode", 022, 0640, false, FileWriters::Shared, 0640},
         {"kept group write", 022, 0664, false, FileWriters::Shared, 0664},
         {"setuid, setgid and execute dropped", 002, 06775, false, FileWriters::Shared, 0664},
-        {"group write dropped in a sticky folder", 002, 0664, true, FileWriters::Shared, 0644},
+        {"group write and others dropped in a sticky folder", 002, 0664, true, FileWriters::Shared, 0640},
         {"a secret loses the group", 002, 0644, false, FileWriters::OwnerOnly, 0600},
     };
     for (const Case& test : cases) {
@@ -260,7 +260,7 @@ TEST(FileIo, AScratchCopyOfAnotherAccountIsWrittenInPlaceWhenTheGroupMay) {
     EXPECT_EQ(readBytes(own), "root's curve");
 }
 
-TEST(FileIo, GroupWriteIsTakenOffOwnFilesButNoLink) {
+TEST(FileIo, OwnFilesAreKeptForTheOwnerButNoLink) {
     TempFolder folder;
     const fs::path settings = folder / "sys_set.ini";
     const fs::path users = folder / "sys_set.mdb";
@@ -269,14 +269,19 @@ TEST(FileIo, GroupWriteIsTakenOffOwnFilesButNoLink) {
     writeBytes(settings, "");
     writeBytes(users, "");
     writeBytes(target, "");
+    const fs::path key = folder / "key";
+    writeBytes(key, "");
     ASSERT_EQ(::chmod(settings.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(users.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
     fs::create_symlink(target, link);
 
-    EXPECT_EQ(removeGroupWrite({settings, users, link, folder / "missing"}), std::vector<fs::path>{settings});
-    EXPECT_EQ(modeOf(settings), 0644u);
+    EXPECT_EQ(keepForOwner({settings, users, key, link, folder / "missing"}),
+              std::vector<fs::path>{settings});
+    EXPECT_EQ(modeOf(settings), 0640u);
     EXPECT_EQ(modeOf(users), 0640u);
+    EXPECT_EQ(modeOf(key), 0600u);
     EXPECT_EQ(modeOf(target), 0664u);
 }
 

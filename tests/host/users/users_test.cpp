@@ -31,6 +31,10 @@ struct Users : ::testing::Test {
 
 TEST_F(Users, FreshStationHasAdminWithAHashedPassword) {
     EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(station / "db/sys_set.mdb").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "written by its owner, read by the group";
     auto database = storage::Database::open((station / "db/sys_set.mdb").string());
     storage::Query query(database, "Select * from 用户组");
     EXPECT_NE(query.field("密码"), "583") << "never the plain text";
