@@ -103,7 +103,7 @@ TEST(StationFolder, AnOptionWithoutAFolderIsRefused) {
     }
 }
 
-mode_t modeOf(const fs::path& path) {
+mode_t folderModeOf(const fs::path& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
@@ -123,14 +123,15 @@ TEST(StationFolder, AFirstStartMakesTheFoldersAndCopiesTheTemplatesWithoutOverwr
     prepareStationFolder({program.path(), station}, templates);
 
     // The station folder and db/ keep each member's files for that member (the settings, the users).
-    EXPECT_EQ(modeOf(station), 03770u) << std::oct << modeOf(station);
-    EXPECT_EQ(modeOf(station / "db"), 03770u) << std::oct << modeOf(station / "db");
+    EXPECT_EQ(folderModeOf(station), 03770u) << std::oct << folderModeOf(station);
+    EXPECT_EQ(folderModeOf(station / "db"), 03770u) << std::oct << folderModeOf(station / "db");
     for (const char* sub : {"output", "print", "shangchuan", "dev"}) {
         EXPECT_TRUE(fs::is_directory(station / sub)) << sub;
-        EXPECT_EQ(modeOf(station / sub), 02770u) << sub;
+        EXPECT_EQ(folderModeOf(station / sub), 02770u) << sub;
     }
     EXPECT_EQ(test::readBytes(station / "db" / "first.mdb"), "template one");
-    EXPECT_EQ(modeOf(station / "db" / "first.mdb"), 0664u) << "a copy of a read-only template is writable";
+    EXPECT_EQ(folderModeOf(station / "db" / "first.mdb"), 0664u)
+        << "a copy of a read-only template is writable";
     EXPECT_EQ(test::readBytes(station / "db" / "second.mdb"), "template two");
     EXPECT_FALSE(fs::exists(station / "db" / "missing.mdb"));
 
@@ -139,15 +140,15 @@ TEST(StationFolder, AFirstStartMakesTheFoldersAndCopiesTheTemplatesWithoutOverwr
     fs::permissions(station / "output", fs::perms::others_read, fs::perm_options::add);
     prepareStationFolder({program.path(), station}, templates);
     EXPECT_EQ(test::readBytes(station / "db" / "first.mdb"), "used since");
-    EXPECT_EQ(modeOf(station / "output"), 02774u);
+    EXPECT_EQ(folderModeOf(station / "output"), 02774u);
 
     // Under a narrower umask the folders are narrower too.
     ::umask(027);
     const fs::path second = parent.path() / "second-station";
     prepareStationFolder({program.path(), second}, templates);
-    EXPECT_EQ(modeOf(second), 03750u);
-    EXPECT_EQ(modeOf(second / "output"), 02750u);
-    EXPECT_EQ(modeOf(second / "db" / "first.mdb"), 0640u);
+    EXPECT_EQ(folderModeOf(second), 03750u);
+    EXPECT_EQ(folderModeOf(second / "output"), 02750u);
+    EXPECT_EQ(folderModeOf(second / "db" / "first.mdb"), 0640u);
     ::umask(previousMask);
 }
 
