@@ -34,7 +34,7 @@ public:
     static Database open(const std::string& path, const std::optional<std::string>& password = std::nullopt);
 
     // Creates an empty database file (header written), protected when a non-empty password is
-    // given. The file must not exist yet.
+    // given. The file must not exist yet, nor a symbolic link of that name.
     static Database create(const std::string& path,
                            const std::optional<std::string>& password = std::nullopt);
 
