@@ -3,6 +3,7 @@
 #include "platform/ascii_text.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
+#include "storage/quoting.h"
 
 #include <array>
 #include <vector>
@@ -52,11 +53,9 @@ std::string curveSource(const std::filesystem::path& stationFolder, std::string_
     if (curveTable.empty() || breaksReference(curveTable)) {
         throw PluginError("曲线表名\"" + std::string(curveTable) + "\"无效");
     }
-    const std::string path = (stationFolder / "db" / file).string();
-    if (breaksReference(path)) {
-        throw PluginError("曲线数据库的路径" + path + "含有\"[\", \"]\"或\";\", 无法读取");
-    }
-    return "[;database=" + path + "].[" + std::string(curveTable) + "]";
+    // The folder's path may hold any character: it stands in the statement as a percent-encoded URI.
+    return storage::databaseReference((stationFolder / "db" / file).string()) + ".[" + std::string(curveTable)
+           + "]";
 }
 
 bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string& source) {
@@ -75,6 +74,18 @@ bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string
         }
     }
     return false;
+}
+
+std::optional<history::KnownCurve> handedCurveDigest(const std::filesystem::path& stationFolder,
+                                                     std::string_view curveFile,
+                                                     std::string_view curveTable) {
+    try {
+        curveSource(stationFolder, curveFile, curveTable); // the names checked
+        auto curve = storage::Database::open((stationFolder / "db" / std::string(curveFile)).string());
+        return history::readHandedCurveDigest(curve, curveTable);
+    } catch (const std::exception&) {
+        return std::nullopt; // the digest is then computed from the stored points
+    }
 }
 
 } // namespace vamo::plugin

@@ -56,7 +56,8 @@ StationIdentity readStationIdentity(const std::filesystem::path& stationFolder) 
         identity.key = trimmed(*stored);
     } else {
         identity.key = newStationKey();
-        platform::writeFileAtomically(keyFile, identity.key + "\n");
+        // The key is the station's claim to its records: only the account that mirrors them reads it.
+        platform::writeFileAtomically(keyFile, identity.key + "\n", platform::FileWriters::OwnerOnly);
     }
     identity.origin = machineName() + ":" + std::filesystem::weakly_canonical(stationFolder).string();
     // A missing key is mirrored as an empty text.
