@@ -18,6 +18,7 @@ namespace vamo::labweb {
 namespace {
 
 constexpr std::string_view sessionCookie = "labweb_session";
+constexpr std::size_t serverThreads = 16;
 constexpr const char* htmlType = "text/html; charset=utf-8";
 constexpr const char* jsonType = "application/json; charset=utf-8";
 constexpr const char* csvType = "text/csv; charset=utf-8";
@@ -118,9 +119,12 @@ WebServer::WebServer(WebSettings settings)
         lab::checkLabSchema(*lease);
         checkUserTable(*lease);
     }
+    // A connection holds a thread of the pool while it is kept alive: an open page of the stations asks
+    // every 3 s, so an idle connection is let go after 2 s, and the pool has room for a lab's viewers.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
     server_->set_read_timeout(10);
     server_->set_write_timeout(30);
-    server_->set_keep_alive_timeout(10);
+    server_->set_keep_alive_timeout(2);
     server_->set_payload_max_length(64 * 1024);
     route();
 }

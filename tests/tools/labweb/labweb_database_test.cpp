@@ -526,6 +526,25 @@ TEST_F(LabWebServerTest, NothingButTheLogOnIsServedWithoutASession) {
     EXPECT_EQ(get("/stations.json", cookie)->status, 401) << "the session ended with the log-off";
 }
 
+// Open pages keep their connections alive between their requests; they never take every thread of the
+// server: more idle kept-alive connections than the server has threads, and a new viewer is still served.
+TEST_F(LabWebServerTest, IdleKeptAliveConnectionsDoNotShutOutANewViewer) {
+    std::vector<std::unique_ptr<httplib::Client>> idle;
+    for (int i = 0; i < 24; ++i) {
+        idle.push_back(std::make_unique<httplib::Client>("127.0.0.1", port_));
+        idle.back()->set_keep_alive(true);
+        auto response = idle.back()->Get("/login");
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+    }
+    httplib::Client viewer("127.0.0.1", port_);
+    viewer.set_connection_timeout(std::chrono::seconds(5));
+    viewer.set_read_timeout(std::chrono::seconds(8));
+    auto response = viewer.Get("/login");
+    ASSERT_TRUE(response) << "the new viewer was not served: " << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, 200);
+}
+
 TEST_F(LabWebServerTest, BadParametersGetA400WithTheReason) {
     const std::string cookie = logOn();
     struct Case {
