@@ -1,14 +1,15 @@
 # The Debian package (scripts/package.sh runs CPack): the program files in /usr/lib/vamodesk, the
-# command vamodesk and the station's tools in /usr/bin, the desktop entry and icon. The station's data
-# lives in /var/lib/vamodesk, made by the package's postinst (that folder alone: the station makes the
-# folders below it) and kept when the package is removed.
+# command vamodesk and the station's tools in /usr/bin, the desktop entry and icon, the lab page's
+# systemd unit (installed, not enabled). The station's data lives in /var/lib/vamodesk, made by the
+# package's postinst (that folder alone: the station makes the folders below it) and kept when the package
+# is removed.
 #
 # These rules belong to the install component "deb" only, so that a plain `cmake --install` keeps
 # producing the runnable station folder of the build tree.
 
 # The programs installed beside the vamodesk command: every tool a station runs or an IT department
 # uses. A new tool is one more name here.
-set(VAMO_STATION_TOOLS loadsim uplink labsync)
+set(VAMO_STATION_TOOLS loadsim uplink labsync labweb)
 
 if(VAMO_CORE_ONLY OR NOT UNIX)
   return()
@@ -32,6 +33,9 @@ install(TARGETS ${VAMO_STATION_TOOLS} RUNTIME DESTINATION bin COMPONENT deb EXCL
 install(PROGRAMS ${package_data}/vamodesk DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${package_data}/vamodesk.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${package_data}/vamodesk.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb
+        EXCLUDE_FROM_ALL)
+# The lab page's service: installed, not enabled (the lab enables it once it has set its database).
+install(FILES ${package_data}/labweb.service DESTINATION lib/systemd/system PERMISSIONS ${read_only} COMPONENT deb
         EXCLUDE_FROM_ALL)
 
 # Debian wants the copyright file, a compressed changelog and compressed manual pages.
@@ -66,7 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 machine: it polls the load controller on a serial line, shows the live force
 and the load-time curve, stores every broken specimen, evaluates each group by
 the rule of its test method and prints the reports. The simulator loadsim, the
-stand-in upload program uplink and the lab-records mirror labsync come with it.")
+stand-in upload program uplink, the lab-records mirror labsync and the lab's
+web page labweb (a systemd service, not enabled) come with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL deb)

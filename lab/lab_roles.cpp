@@ -100,17 +100,31 @@ IssuedRole addLabReader(PgConnection& administrator, const std::string& name, bo
     return issued;
 }
 
+IssuedRole addLabPage(PgConnection& administrator, const std::string& name, bool certificate) {
+    checkLabSchema(administrator);
+    PgTransaction transaction(administrator);
+    IssuedRole issued = createLoginRole(administrator, name, pageRole, certificate);
+    transaction.commit();
+    return issued;
+}
+
 void prepareLabRoles(PgConnection& administrator) {
     administrator.run(R"sql(
         do $$
         declare
             item text;
         begin
-            foreach item in array array['vamo_lab_owner', 'vamo_lab_station', 'vamo_lab_reader'] loop
+            foreach item in array array['vamo_lab_owner', 'vamo_lab_station', 'vamo_lab_reader', 'vamo_lab_page'] loop
                 if not exists (select from pg_roles where rolname = item) then
                     execute format('create role %I nologin', item);
                 end if;
             end loop;
+            -- The lab page reads what every reader reads.
+            if not exists (select from pg_auth_members m join pg_roles r on r.oid = m.roleid
+                           join pg_roles p on p.oid = m.member
+                           where r.rolname = 'vamo_lab_reader' and p.rolname = 'vamo_lab_page') then
+                grant vamo_lab_reader to vamo_lab_page;
+            end if;
             if not pg_has_role('vamo_lab_owner', 'MEMBER') then
                 execute format('grant vamo_lab_owner to %I', current_user);
             end if;

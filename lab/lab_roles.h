@@ -5,13 +5,16 @@
 #include <string>
 
 // The login roles of the lab database, issued by its administrator: one per station, which mirrors that
-// station's records and no other's, and readers (record browsers, the lab's page), which only read. The
-// roles they belong to and the rules of each are made by initLabSchema (lab/schema/lab_access.sql).
+// station's records and no other's, readers (record browsers), which only read, and the lab page's roles,
+// which read and also see the page's users. The roles they belong to and the rules of each are made by
+// initLabSchema (lab/schema/lab_access.sql, lab/schema/lab_page.sql).
 namespace vamo::lab {
 
 inline constexpr const char* ownerRole = "vamo_lab_owner";
 inline constexpr const char* stationsRole = "vamo_lab_station";
 inline constexpr const char* readersRole = "vamo_lab_reader";
+// The lab page's roles: readers that may also read the page's users (lab_page.sql).
+inline constexpr const char* pageRole = "vamo_lab_page";
 
 // What is wrong with a login role's name; "" when it may be used. A name is 1 to 63 lower-case letters,
 // digits, '_' and '-', beginning with a letter, and not one of the server's or the lab's own roles.
@@ -33,6 +36,10 @@ IssuedRole addLabStation(PgConnection& administrator, const std::string& name, b
 
 // Creates the login role `name` of a reader. Throws LabDatabaseError.
 IssuedRole addLabReader(PgConnection& administrator, const std::string& name, bool certificate);
+
+// Creates the login role `name` of the lab page (labweb): a reader that may also read the page's users.
+// Throws LabDatabaseError.
+IssuedRole addLabPage(PgConnection& administrator, const std::string& name, bool certificate);
 
 // Makes the lab's roles when the server has none and hands the tables of an earlier labsync to the
 // owner role; part of initLabSchema's transaction, on the administrator's connection.

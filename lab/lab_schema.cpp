@@ -31,11 +31,15 @@ void initLabSchema(PgConnection& connection) {
     }
     try {
         prepareLabRoles(connection);
+        // The lab page's search by group number reads through trigrams; the extension is the
+        // administrator's to create (the owner role may not).
+        connection.exec("create extension if not exists pg_trgm");
         connection.exec("set local role vamo_lab_owner");
         if (!version) {
             connection.run(labSchemaSql());
         }
         connection.run(labAccessSql());
+        connection.run(labPageSql());
         connection.exec("reset role");
         restrictLabDatabaseConnections(connection);
     } catch (const LabAccessRefused& refused) {

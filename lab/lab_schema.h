@@ -11,10 +11,13 @@ inline constexpr int labSchemaVersion = 1;
 const char* labSchemaSql();
 // The SQL of schema/lab_access.sql: who may do what.
 const char* labAccessSql();
+// The SQL of schema/lab_page.sql: the lab page's users and the indexes of its queries.
+const char* labPageSql();
 
 // On the lab administrator's connection, in one transaction: makes the lab's roles when the server has
 // none, creates the tables (owned by vamo_lab_owner) when the database has none, and sets the rules of
-// each role (lab_access.sql, again each time: a database of an earlier labsync gets them too). Throws
+// each role (lab_access.sql) and the lab page's table and indexes (lab_page.sql), again each time: a
+// database of an earlier labsync gets them too. Throws
 // LabDatabaseError when another version or a part of the tables is there, or the connection's role may
 // not create roles or own the database's schema.
 void initLabSchema(PgConnection& connection);

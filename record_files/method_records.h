@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record_files/method_columns.h"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -31,33 +33,35 @@ enum class MethodId {
 };
 
 // What the group files of one method carry: the name stored as 试件类型 in their test_set, and the
-// prefix of their file names. Texts are kept exactly as stations and stored files have them.
+// prefix of their file names; and what a record browser shows of its groups. Texts are kept exactly as
+// stations and stored files have them.
 struct MethodRecords {
     MethodId id;
     std::string_view recordName;
     std::string_view recordPrefix;
+    const BrowserColumns* browserColumns;
 };
 
 // Every method's records, in the order of MethodId. The aerated-block plug-in names its group files
 // "ZYJQ-", and stored files rely on it.
 inline constexpr std::array everyMethodRecords{
-    MethodRecords{MethodId::ConcreteCompression, "普通混凝土抗压", "SNKY-"},
-    MethodRecords{MethodId::ConcreteFlexure, "普通混凝土抗折", "SNKZ-"},
-    MethodRecords{MethodId::ConcreteSplitting, "普通混凝土劈裂抗拉", "HTPL-"},
-    MethodRecords{MethodId::ConcreteAxialCompression, "普通混凝土轴心抗压", "HTZX-"},
-    MethodRecords{MethodId::CementMortarCompression, "水泥胶砂抗压", "SNJS-"},
-    MethodRecords{MethodId::BuildingMortarCompression, "建筑砂浆抗压", "JZSJ-"},
-    MethodRecords{MethodId::ConcreteModulus, "普通混凝土弹性模量", "TXML-"},
-    MethodRecords{MethodId::GeneralTest, "通用试验", "GNRL-"},
-    MethodRecords{MethodId::UnconfinedCompression, "无侧限抗压", "WCKY-"},
-    MethodRecords{MethodId::RockCompression, "公路岩体抗压", "YSKY-"},
-    MethodRecords{MethodId::WallBrickCompression, "砌墙砖抗压", "QZKY-"},
-    MethodRecords{MethodId::AeratedBlockCompression, "蒸压加气砌块抗压", "ZYJQ-"},
-    MethodRecords{MethodId::FiredBrickCompression, "烧结普通砖抗压", "PZKY-"},
-    MethodRecords{MethodId::FiredBrickFlexure, "烧结普通砖抗折", "PZKZ-"},
-    MethodRecords{MethodId::WallBrickFlexure, "砌墙砖抗折", "QZKZ-"},
-    MethodRecords{MethodId::CementPasteCompression, "水泥净浆抗压", "JJKY-"},
-    MethodRecords{MethodId::SteelBallCompression, "钢珠抗压", "BLCP-"},
+    MethodRecords{MethodId::ConcreteCompression, "普通混凝土抗压", "SNKY-", &columns::common},
+    MethodRecords{MethodId::ConcreteFlexure, "普通混凝土抗折", "SNKZ-", &columns::common},
+    MethodRecords{MethodId::ConcreteSplitting, "普通混凝土劈裂抗拉", "HTPL-", &columns::common},
+    MethodRecords{MethodId::ConcreteAxialCompression, "普通混凝土轴心抗压", "HTZX-", &columns::common},
+    MethodRecords{MethodId::CementMortarCompression, "水泥胶砂抗压", "SNJS-", &columns::common},
+    MethodRecords{MethodId::BuildingMortarCompression, "建筑砂浆抗压", "JZSJ-", &columns::gradeHeader},
+    MethodRecords{MethodId::ConcreteModulus, "普通混凝土弹性模量", "TXML-", &columns::modulus},
+    MethodRecords{MethodId::GeneralTest, "通用试验", "GNRL-", &columns::noAgeNoGrade},
+    MethodRecords{MethodId::UnconfinedCompression, "无侧限抗压", "WCKY-", &columns::common},
+    MethodRecords{MethodId::RockCompression, "公路岩体抗压", "YSKY-", &columns::noAgeNoGrade},
+    MethodRecords{MethodId::WallBrickCompression, "砌墙砖抗压", "QZKY-", &columns::noGrade},
+    MethodRecords{MethodId::AeratedBlockCompression, "蒸压加气砌块抗压", "ZYJQ-", &columns::common},
+    MethodRecords{MethodId::FiredBrickCompression, "烧结普通砖抗压", "PZKY-", &columns::common},
+    MethodRecords{MethodId::FiredBrickFlexure, "烧结普通砖抗折", "PZKZ-", &columns::common},
+    MethodRecords{MethodId::WallBrickFlexure, "砌墙砖抗折", "QZKZ-", &columns::common},
+    MethodRecords{MethodId::CementPasteCompression, "水泥净浆抗压", "JJKY-", &columns::common},
+    MethodRecords{MethodId::SteelBallCompression, "钢珠抗压", "BLCP-", &columns::steelBalls},
 };
 
 constexpr const MethodRecords& methodRecords(MethodId id) {

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libgtest-dev libgmock-dev libgl-dev
   fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps unzip
   postgresql libpq-dev openssl iproute2
+  libcpp-httplib-dev chromium python3 curl
   qt6-qpa-plugins adduser lintian
 )
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "host/methods/method_columns.h"
 #include "record_files/method_records.h"
 
 #include <optional>
@@ -11,6 +10,8 @@ namespace vamo::methods {
 
 // The test methods of the station's 试验选择 menu and of the record browser (their records are known below
 // the host, in record_files/, by the same id).
+using record_files::BrowserColumns;
+using record_files::gridVisibleColumns;
 using record_files::MethodId;
 
 // The scale of the load-time chart a method shows when it is bound, in place of the one it finds: force in
@@ -56,8 +57,8 @@ struct TestMethod {
     std::string_view defaultTitle;
     std::string_view defaultStandard;
 
-    // What the record browser's grid shows of its groups.
-    const BrowserColumns* browserColumns;
+    // What the record browser's grid shows of its groups (from record_files, as the record name).
+    const BrowserColumns* browserColumns = nullptr;
 };
 
 // Every method, in the order of the 试验选择 menu.

@@ -3,7 +3,7 @@
 namespace vamo::records {
 
 const std::array<std::string_view, gridVisibleColumns>& plainGridHeaders() {
-    return methods::columns::gradeHeader.headers;
+    return record_files::columns::gradeHeader.headers;
 }
 
 const std::array<std::string_view, 10>& gridKeys() {

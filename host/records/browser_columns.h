@@ -1,18 +1,18 @@
 #pragma once
 
-#include "host/methods/method_columns.h"
+#include "record_files/method_columns.h"
 
 #include <array>
 #include <string_view>
 
 namespace vamo::records {
 
-using methods::gridVisibleColumns;
+using record_files::gridVisibleColumns;
 
-// The result grid of the record browser: the visible columns of the method (methods::BrowserColumns), then
-// the group file's name (hidden), the station of a group listed from the lab database (shown for that source)
-// and the lab database's id of that group (hidden). Rows of the station's own folder leave the last two
-// empty.
+// The result grid of the record browser: the visible columns of the method (record_files::BrowserColumns),
+// then the group file's name (hidden), the station of a group listed from the lab database (shown for that
+// source) and the lab database's id of that group (hidden). Rows of the station's own folder leave the last
+// two empty.
 inline constexpr int gridColumns = 10;
 inline constexpr int gridFileNameColumn = 7;
 inline constexpr int gridStationColumn = 8;

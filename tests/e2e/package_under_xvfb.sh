@@ -3,8 +3,8 @@
 # the warnings are printed), installs it with dpkg (postinst makes /var/lib/vamodesk alone, and run again
 # follows no link planted below it), runs the installed programs (vamodesk --version, a
 # whole group played by the installed loadsim to the installed vamodesk on /var/lib/vamodesk, then
-# vamodesk --report of that group), checks that nothing was written below /usr/lib/vamodesk, removes
-# the package and checks that the records stay. Whatever happens, the machine is left as it was: the
+# vamodesk --report of that group; labweb runs and its service is installed, not enabled), checks that
+# nothing was written below /usr/lib/vamodesk, removes the package and checks that the records stay. Whatever happens, the machine is left as it was: the
 # package, the station folder and the group made here are removed at the end.
 #   package_under_xvfb.sh SOURCE_DIR BUILD_DIR ARTIFACT_DIR
 # Needs root (dpkg); run it under an X server (CTest runs it with xvfb-run). Exit status 77: skipped.
@@ -52,7 +52,8 @@ sed 's/^/  /' "$work/lintian.txt"
 ! grep -q "^E: " "$work/lintian.txt" || fail "lintian found errors"
 
 dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.log")"
-for file in /usr/bin/vamodesk /usr/bin/loadsim /usr/bin/uplink /usr/bin/labsync /usr/lib/vamodesk/vamodesk \
+for file in /usr/bin/vamodesk /usr/bin/loadsim /usr/bin/uplink /usr/bin/labsync /usr/bin/labweb \
+    /usr/share/man/man1/labweb.1.gz /usr/lib/systemd/system/labweb.service /usr/lib/vamodesk/vamodesk \
     /usr/lib/vamodesk/dll/conccomp.so /usr/lib/vamodesk/print/hntky.rav /usr/lib/vamodesk/db/temp_mdb1.mdb \
     /usr/share/applications/vamodesk.desktop /usr/share/icons/hicolor/scalable/apps/vamodesk.svg; do
     [ -e "$file" ] || fail "the package did not install $file"
@@ -81,6 +82,10 @@ version=$(vamodesk --version) || fail "vamodesk --version failed"
 [[ "$version" =~ ^vamodesk\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "vamodesk --version printed '$version'"
 echo "installed: $version"
 vamodesk --help | grep -q -- "--station" || fail "vamodesk --help does not name --station"
+# The lab page: its program runs, its service is installed but not enabled.
+labweb --help | grep -q -- "--add-role" || fail "the installed labweb does not run"
+[ ! -e /etc/systemd/system/multi-user.target.wants/labweb.service ] || fail "the package enabled labweb.service"
+grep -q "^ExecStart=/usr/bin/labweb " /usr/lib/systemd/system/labweb.service || fail "labweb.service does not start labweb"
 
 # A whole group on the installed programs, with the package's station folder.
 mkdir -p "$work/run"

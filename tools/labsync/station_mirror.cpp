@@ -153,8 +153,12 @@ PassReport StationMirror::pass() {
         reportDamaged(std::string(summaryFileName), *identity, error.what());
     }
     report.damaged = reportedDamaged_.size();
-    if (report.changedAnything()) {
+    // The time of the last pass tells the lab that the station's mirror runs: written after a pass that
+    // changed anything, else at most every passStampInterval.
+    const auto now = std::chrono::steady_clock::now();
+    if (report.changedAnything() || !lastPassStamp_ || now - *lastPassStamp_ >= passStampInterval) {
         connection_.exec("update stations set last_pass_at = now() where id = $1", {stationId_});
+        lastPassStamp_ = now;
     }
     return report;
 }

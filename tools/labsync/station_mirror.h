@@ -4,11 +4,13 @@
 #include "lab/pg.h"
 #include "platform/file_identity.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -33,9 +35,12 @@ struct PassReport {
 // is a new group row. Nothing is deleted (a station's role may not): a changed group keeps its row and
 // specimens, and a group that lost specimens or curves is marked deleted and written anew. A file whose
 // records the lab database refuses (a text that is no UTF-8, say) is reported like a damaged file and
-// tried again next pass; the other files are mirrored.
+// tried again next pass; the other files are mirrored. The station's last_pass_at tells when a pass last
+// completed (within passStampInterval), so that the lab sees which mirrors run.
 class StationMirror {
 public:
+    static constexpr std::chrono::seconds passStampInterval{10};
+
     using Report = std::function<void(const std::string&)>;
 
     // `stationId` as claimStation() returned it. Loads what the lab database holds of the station.
@@ -74,6 +79,7 @@ private:
     std::string summaryIdentity_;
     // Damaged files already reported, with the identity they had: reported again only once changed.
     std::map<std::string, platform::FileIdentity> reportedDamaged_;
+    std::optional<std::chrono::steady_clock::time_point> lastPassStamp_;
 };
 
 } // namespace vamo::lab

@@ -150,6 +150,22 @@ TEST_F(MirrorTest, AMirrorStartedAgainReadsNothingThatWasMirrored) {
     EXPECT_EQ(again.written + again.touched + again.deleted, 0u);
 }
 
+// The lab tells a running mirror by its last pass: a pass that changes nothing stamps it too (the first of
+// a mirror at once, later ones at most every passStampInterval).
+TEST_F(MirrorTest, APassThatChangesNothingStillTellsTheLabThatTheMirrorRuns) {
+    ASSERT_FALSE(mirror().pass().changedAnything());
+    EXPECT_EQ(
+        sql("select last_pass_at is not null and last_pass_at > now() - interval '1 minute' from stations"),
+        "t");
+    sql("update stations set last_pass_at = now() - interval '1 hour'");
+    mirror().pass();
+    EXPECT_EQ(sql("select last_pass_at < now() - interval '59 minutes' from stations"), "t")
+        << "a second pass within passStampInterval writes nothing";
+    writeConcreteGroup(station_, "S1", 1);
+    ASSERT_TRUE(mirror().pass().changedAnything());
+    EXPECT_EQ(sql("select last_pass_at > now() - interval '1 minute' from stations"), "t");
+}
+
 TEST_F(MirrorTest, QuotesAndBackslashesAreStoredExactly) {
     const std::string number = R"(O'Neil\"1\\n';--)";
     const std::string unit = R"(Lab "North" \ O'Brien's)";

@@ -3,7 +3,8 @@
 #include <array>
 #include <string_view>
 
-namespace vamo::methods {
+// What a record browser shows of each method's groups: the station's browser grid and the lab's page.
+namespace vamo::record_files {
 
 // The columns of the record browser's grid that a method fills (the grid adds hidden ones after them).
 inline constexpr int gridVisibleColumns = 7;
@@ -41,4 +42,4 @@ inline constexpr BrowserColumns steelBalls{
     {"试件编号", "公称直径", "公差等级", "已试验块数", "有效力值", "有效强度", "试件日期"}};
 
 } // namespace columns
-} // namespace vamo::methods
+} // namespace vamo::record_files
