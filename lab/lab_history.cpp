@@ -59,7 +59,8 @@ std::vector<history::Entry> groupHistory(PgConnection& connection, long long lab
     // group of the lab database.
     auto result = connection.exec(
         std::string("select ") + entryColumns
-            + " from groups g join history_entries e on e.station_id = g.station_id and e.subject = g.file_name "
+            + " from groups g join history_entries e on e.station_id = g.station_id and e.subject = "
+              "g.file_name "
               "where g.id = $1 and (g.deleted_at is null or (g.deleted_seq is not null and e.seq <= "
               "g.deleted_seq) or (g.deleted_seq is null and e.mirrored_at <= g.deleted_at)) order by e.seq",
         {std::to_string(labGroupId)});

@@ -44,10 +44,10 @@ void checkLabSchema(PgConnection& connection) {
                                + " has no lab tables yet: run labsync --init once to create them");
     }
     if (*version != labSchemaVersion) {
-        throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
-                               + std::to_string(*version) + ", this labsync knows version "
-                               + std::to_string(labSchemaVersion)
-                               + (*version == 1 ? ": run labsync --init once to add the history tables" : ""));
+        throw LabDatabaseError(
+            "the " + connection.target() + " holds lab schema version " + std::to_string(*version)
+            + ", this labsync knows version " + std::to_string(labSchemaVersion)
+            + (*version == 1 ? ": run labsync --init once to add the history tables" : ""));
     }
 }
 

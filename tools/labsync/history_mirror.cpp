@@ -43,8 +43,9 @@ std::vector<history::Entry> readHistoryFile(const std::filesystem::path& file) {
         throw storage::DatabaseError("'" + file.string() + "' has no table history");
     }
     std::vector<history::Entry> entries;
-    storage::Query rows(database, "Select seq,time,user,station,kind,subject,detail,content_hash,previous_hash,"
-                                  "entry_hash from history order by seq");
+    storage::Query rows(database,
+                        "Select seq,time,user,station,kind,subject,detail,content_hash,previous_hash,"
+                        "entry_hash from history order by seq");
     entries.reserve(rows.rowCount());
     for (; !rows.eof(); rows.next()) {
         history::Entry entry;
@@ -130,9 +131,10 @@ std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
         unreadable_ = false;
         if (lastMirrored_ && !missingRecorded_) {
             missingRecorded_ = true;
-            record({{"gap", mirrored_.begin()->first, lastMirrored_->seq, "", 0, "history file missing",
-                     "the station's history file " + historyFile_.string() + " is gone; the lab database keeps "
-                         + entriesText(mirrored_.begin()->first, lastMirrored_->seq) + " it mirrored"}});
+            record(
+                {{"gap", mirrored_.begin()->first, lastMirrored_->seq, "", 0, "history file missing",
+                  "the station's history file " + historyFile_.string() + " is gone; the lab database keeps "
+                      + entriesText(mirrored_.begin()->first, lastMirrored_->seq) + " it mirrored"}});
         }
         return std::nullopt;
     }
@@ -199,15 +201,14 @@ void HistoryMirror::pass() {
         }
     }
     for (const auto& [first, last] : runsOf(changed)) {
-        findings.push_back({"entry-changed", first, last, "", 0, stationFingerprints[first],
-                            entriesText(first, last) + " of the station's history "
-                                + (first == last ? "differs" : "differ")
-                                + " from the copy the lab database mirrored earlier; the lab keeps its copy"});
+        findings.push_back(
+            {"entry-changed", first, last, "", 0, stationFingerprints[first],
+             entriesText(first, last) + " of the station's history " + (first == last ? "differs" : "differ")
+                 + " from the copy the lab database mirrored earlier; the lab keeps its copy"});
     }
     for (const auto& [first, last] : runsOf(missing)) {
         findings.push_back({"gap", first, last, "", 0, "missing",
-                            entriesText(first, last) + ", mirrored earlier, "
-                                + (first == last ? "is" : "are")
+                            entriesText(first, last) + ", mirrored earlier, " + (first == last ? "is" : "are")
                                 + " missing from the station's history; the lab keeps its copy"});
     }
     for (const auto seq : inserted) {
@@ -227,18 +228,20 @@ void HistoryMirror::pass() {
         case history::ChainFinding::Kind::Missing:
             return HistoryFinding{"gap", found.seq, found.lastSeq, "", 0, "missing", where + found.text()};
         case history::ChainFinding::Kind::Changed:
-            return HistoryFinding{"entry-changed", found.seq, found.lastSeq, "", 0,
-                                  stationFingerprints[found.seq], where + found.text()};
+            return HistoryFinding{
+                "entry-changed",     found.seq, found.lastSeq, "", 0, stationFingerprints[found.seq],
+                where + found.text()};
         case history::ChainFinding::Kind::BrokenLink:
             break;
         }
-        return HistoryFinding{"broken-link", found.seq, found.lastSeq, "", 0, stationFingerprints[found.seq],
-                              where + found.text()};
+        return HistoryFinding{
+            "broken-link",       found.seq, found.lastSeq, "", 0, stationFingerprints[found.seq],
+            where + found.text()};
     };
     if (lastMirrored_ && !following.empty()) {
         for (const auto& found : history::checkChain(following, &*lastMirrored_)) {
-            findings.push_back(
-                chainFinding(found, "after entry " + std::to_string(lastMirrored_->seq) + " of the lab database: "));
+            findings.push_back(chainFinding(found, "after entry " + std::to_string(lastMirrored_->seq)
+                                                       + " of the lab database: "));
         }
     }
     // The station's own chain, as the station's check finds it.
@@ -275,8 +278,8 @@ void HistoryMirror::mirrorEntries(const std::vector<history::Entry>& entries) {
         for (std::size_t i = begin; i < end; ++i) {
             const auto& entry = entries[i];
             seqs.push_back(std::to_string(entry.seq));
-            const std::string* fields[] = {&entry.time,    &entry.user,        &entry.station,
-                                           &entry.kind,    &entry.subject,     &entry.detail,
+            const std::string* fields[] = {&entry.time,        &entry.user,         &entry.station,
+                                           &entry.kind,        &entry.subject,      &entry.detail,
                                            &entry.contentHash, &entry.previousHash, &entry.entryHash};
             for (std::size_t column = 0; column < columns.size(); ++column) {
                 columns[column].push_back(*fields[column]);
@@ -289,7 +292,8 @@ void HistoryMirror::mirrorEntries(const std::vector<history::Entry>& entries) {
         connection_.exec(
             "insert into history_entries (station_id, seq, time, user_name, station, kind, subject, detail, "
             "content_hash, previous_hash, entry_hash) select $1, * from unnest($2::bigint[], $3::text[], "
-            "$4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[], $11::text[]) "
+            "$4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[], "
+            "$11::text[]) "
             "on conflict do nothing",
             parameters);
     }
@@ -301,11 +305,12 @@ std::vector<std::string> HistoryMirror::insertFindings(const std::vector<History
         auto inserted = connection_.exec(
             "insert into history_findings (station_id, kind, seq, last_seq, file_name, group_id, evidence, "
             "detail) values ($1, $2, $3, $4, $5, $6, $7, $8) on conflict do nothing returning id",
-            {stationId_, finding.kind, finding.seq != 0 ? Parameter(std::to_string(finding.seq)) : std::nullopt,
+            {stationId_, finding.kind,
+             finding.seq != 0 ? Parameter(std::to_string(finding.seq)) : std::nullopt,
              finding.lastSeq != 0 ? Parameter(std::to_string(finding.lastSeq)) : std::nullopt,
              finding.fileName.empty() ? std::nullopt : Parameter(finding.fileName),
-             finding.groupId != 0 ? Parameter(std::to_string(finding.groupId)) : std::nullopt, finding.evidence,
-             finding.detail});
+             finding.groupId != 0 ? Parameter(std::to_string(finding.groupId)) : std::nullopt,
+             finding.evidence, finding.detail});
         if (inserted.rows() == 1) {
             recorded.push_back(finding.detail);
         }
@@ -321,9 +326,10 @@ void HistoryMirror::record(const std::vector<HistoryFinding>& findings) {
 }
 
 std::vector<history::Entry> HistoryMirror::labEntriesOf(const std::string& subject) {
-    auto rows = connection_.exec(std::string("select ") + labEntryColumns
-                                     + " from history_entries where station_id = $1 and subject = $2 order by seq",
-                                 {stationId_, subject});
+    auto rows =
+        connection_.exec(std::string("select ") + labEntryColumns
+                             + " from history_entries where station_id = $1 and subject = $2 order by seq",
+                         {stationId_, subject});
     std::vector<history::Entry> entries;
     for (int row = 0; row < rows.rows(); ++row) {
         entries.push_back(labEntry(rows, row));
@@ -332,8 +338,8 @@ std::vector<history::Entry> HistoryMirror::labEntriesOf(const std::string& subje
 }
 
 HistoryMirror::Verdict HistoryMirror::checkGroup(const std::string& name, const GroupContent& content,
-                                                 const platform::FileIdentity& identity, std::int64_t readStartNs,
-                                                 long long labGroupId) {
+                                                 const platform::FileIdentity& identity,
+                                                 std::int64_t readStartNs, long long labGroupId) {
     if (!inUse()) {
         return Verdict::Mirror;
     }
@@ -369,7 +375,7 @@ HistoryMirror::Verdict HistoryMirror::checkGroup(const std::string& name, const 
         return Verdict::Mirror;
     }
     record({{"group-changed", last->seq, last->seq, name, labGroupId, content.digest.contentHash,
-             check.text() + ": its content is not the one entry " + std::to_string(last->seq) + " recorded; "
+             check.text() + "; "
                  + (labGroupId != 0 ? "the lab database keeps the content it mirrored before"
                                     : "not mirrored")}});
     return Verdict::Refuse;
@@ -386,7 +392,8 @@ HistoryMirror::Removal HistoryMirror::groupRemoved(const std::string& name, long
     const auto entries = labEntriesOf(name);
     const history::Entry* last = lastWithContent(entries);
     if (last != nullptr && last->kind == history::kind::groupDeleted) {
-        return {false, Deletion{last->user, history::detailValue(last->detail, "reason").value_or(""), last->seq}};
+        return {false,
+                Deletion{last->user, history::detailValue(last->detail, "reason").value_or(""), last->seq}};
     }
     if (historyFileSeen_ && !readSettled_) {
         return {true, std::nullopt};

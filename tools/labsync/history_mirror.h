@@ -61,7 +61,8 @@ public:
     // the file clock) against the last entry of it the lab database holds. `labGroupId` is the lab's
     // group of that file, 0 when none. Throws LabDatabaseError.
     Verdict checkGroup(const std::string& name, const GroupContent& content,
-                       const platform::FileIdentity& identity, std::int64_t readStartNs, long long labGroupId);
+                       const platform::FileIdentity& identity, std::int64_t readStartNs,
+                       long long labGroupId);
 
     // Who deleted a group with the program, and why (its group-deleted entry).
     struct Deletion {
