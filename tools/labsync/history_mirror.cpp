@@ -406,4 +406,15 @@ HistoryMirror::Removal HistoryMirror::groupRemoved(const std::string& name, long
     return {};
 }
 
+std::optional<std::string> HistoryMirror::keptBeforeReplacing(long long labGroupId) {
+    auto finding = connection_.exec("select id from history_findings where station_id = $1 and group_id = $2 "
+                                    "and kind = 'group-changed' order by id desc limit 1",
+                                    {stationId_, std::to_string(labGroupId)});
+    if (finding.rows() == 0) {
+        return std::nullopt;
+    }
+    return "kept as mirrored before its file was changed outside the program (finding " + finding.text(0, 0)
+           + "); replaced at the station by content its history recorded later";
+}
+
 } // namespace vamo::lab

@@ -78,6 +78,12 @@ public:
     // group-deleted entry, or a finding that it was removed outside the program. Throws LabDatabaseError.
     Removal groupRemoved(const std::string& name, long long labGroupId);
 
+    // What to mark the lab's group `labGroupId` with before new content of its file replaces it, when a
+    // finding says its file was changed outside the program: then it is kept as it is (marked deleted, out
+    // of the lists) and the new content becomes a group of its own. None when it may be replaced. Throws
+    // LabDatabaseError.
+    std::optional<std::string> keptBeforeReplacing(long long labGroupId);
+
     std::size_t findingsRecorded() const { return findingsRecorded_; }
     std::size_t entriesMirrored() const { return entriesMirrored_; }
 

@@ -239,7 +239,13 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
     parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
     parameters.emplace_back(content.digest.contentHash);
 
+    const auto keep =
+        !known.deleted && known.groupId != 0 ? history_.keptBeforeReplacing(known.groupId) : std::nullopt;
     PgTransaction transaction(connection_);
+    if (keep) {
+        connection_.exec("update groups set deleted_at = now(), deleted_reason = $2 where id = $1",
+                         {std::to_string(known.groupId), *keep});
+    }
     auto inserted = connection_.exec(
         "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
         "tested_count, "

@@ -77,19 +77,24 @@ void deleteWithTheProgram(const HistoryStation& station, const std::string& name
     std::filesystem::rename(station.file(name), station.output() / folder / name);
 }
 
+// Records the store of specimen `specimen` into the group file `name` as it is now.
+void recordStore(const HistoryStation& station, const std::string& name, int specimen) {
+    auto database = storage::Database::open(station.file(name).string());
+    const auto digest = history::digestGroup(database);
+    history::StationHistory::open(station.folder())
+        .append({"张工", "站", std::string(history::kind::specimenStored), name,
+                 "{\"specimen\":" + std::to_string(specimen) + ",\"specimen_hash\":\""
+                     + digest.specimen(specimen)->hash + "\"}",
+                 digest.contentHash});
+}
+
 // Writes a group file `name` with `specimens` and records the store of its last specimen.
 void storeWithTheProgram(const HistoryStation& station, const std::string& name, int specimens) {
     const auto path = station.file(name);
     std::filesystem::remove(path);
     vamo::testing::writeGroupFile(path, vamo::testing::groupKeys("普通混凝土抗压", name),
                                   vamo::testing::specimensWithPeaks(specimens));
-    auto database = storage::Database::open(path.string());
-    const auto digest = history::digestGroup(database);
-    history::StationHistory::open(station.folder())
-        .append({"张工", "站", std::string(history::kind::specimenStored), name,
-                 "{\"specimen\":" + std::to_string(specimens) + ",\"specimen_hash\":\""
-                     + digest.specimen(specimens)->hash + "\"}",
-                 digest.contentHash});
+    recordStore(station, name, specimens);
 }
 
 std::string textOf(const std::filesystem::path& file) {
@@ -345,6 +350,23 @@ TEST_F(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierCont
                        "from groups g join specimens s on s.group_id = g.id order by g.id, s.number"),
               mirrored);
     EXPECT_EQ(lab->sql("select count(*) from history_findings"), "1");
+
+    // Changed outside again and continued by the program, whose entry records the content as it found it:
+    // the lab keeps the group as it mirrored it (out of the lists), the continued one is a group of its own.
+    const long long keptId = lab->liveGroupId("SNKY-G1$28.mdb");
+    const auto path = lab->station.file("SNKY-G1$28.mdb");
+    std::filesystem::remove(path);
+    vamo::testing::writeGroupFile(path, vamo::testing::groupKeys("普通混凝土抗压", "SNKY-G1$28.mdb"),
+                                  vamo::testing::specimensWithPeaks(4));
+    lab->station.editOutside("SNKY-G1$28.mdb", "update result2 set str='399.00' where result_name='峰值'");
+    recordStore(lab->station, "SNKY-G1$28.mdb", 4);
+    EXPECT_EQ(lab->mirror().pass().written, 1u);
+    EXPECT_EQ(lab->sql("select g.id = " + std::to_string(keptId)
+                       + ", g.deleted_at is not null, g.deleted_reason like 'kept as mirrored before%', "
+                         "(select count(*) from specimens where group_id = g.id), s.peak_text from groups g "
+                         "join specimens s on s.group_id = g.id "
+                         "where g.file_name = 'SNKY-G1$28.mdb' and s.number = 2 order by g.id"),
+              "t|t|t|3|310.00\nf|f||4|399.00");
 }
 
 TEST_F(LabHistoryTest,
