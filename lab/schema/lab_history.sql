@@ -60,11 +60,11 @@ create index history_findings_by_station on history_findings (station_id, found_
 -- SHA-256, null for rows mirrored without a history), and who deleted it and why (the group-deleted
 -- entry). A file name used again after a deletion gets a row of its own, so that the deleted group
 -- stays as it was: one row per file name is live, any number are deleted.
-alter table groups add column history_hash text;
-alter table groups add column deleted_by text;
-alter table groups add column deleted_reason text;
-alter table groups add column deleted_seq bigint;
-alter table groups drop constraint groups_station_id_file_name_key;
-create unique index groups_live_file on groups (station_id, file_name) where deleted_at is null;
+alter table groups add column if not exists history_hash text;
+alter table groups add column if not exists deleted_by text;
+alter table groups add column if not exists deleted_reason text;
+alter table groups add column if not exists deleted_seq bigint;
+alter table groups drop constraint if exists groups_station_id_file_name_key;
+create unique index if not exists groups_live_file on groups (station_id, file_name) where deleted_at is null;
 
 update lab_schema set version = 2;
