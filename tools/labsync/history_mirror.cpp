@@ -406,15 +406,38 @@ HistoryMirror::Removal HistoryMirror::groupRemoved(const std::string& name, long
     return {};
 }
 
-std::optional<std::string> HistoryMirror::keptBeforeReplacing(long long labGroupId) {
+std::optional<HistoryMirror::Deletion> HistoryMirror::keptBeforeReplacing(const std::string& name,
+                                                                          long long labGroupId,
+                                                                          const std::string& mirroredHash) {
     auto finding = connection_.exec("select id from history_findings where station_id = $1 and group_id = $2 "
                                     "and kind = 'group-changed' order by id desc limit 1",
                                     {stationId_, std::to_string(labGroupId)});
-    if (finding.rows() == 0) {
+    if (finding.rows() == 1) {
+        return Deletion{"",
+                        "kept as mirrored before its file was changed outside the program (finding "
+                            + finding.text(0, 0)
+                            + "); replaced at the station by content its history recorded later",
+                        0};
+    }
+    if (!inUse() || mirroredHash.empty()) {
         return std::nullopt;
     }
-    return "kept as mirrored before its file was changed outside the program (finding " + finding.text(0, 0)
-           + "); replaced at the station by content its history recorded later";
+    // The entries of the file name's present life: a group whose content none of them recorded belongs to
+    // an earlier life, which a deletion ended.
+    const auto entries = labEntriesOf(name);
+    const auto life = history::presentLife(entries);
+    if (life.empty() || life.size() == entries.size()
+        || std::any_of(life.begin(), life.end(),
+                       [&](const history::Entry& entry) { return entry.contentHash == mirroredHash; })) {
+        return std::nullopt;
+    }
+    const auto ended =
+        std::find_if(entries.rbegin() + static_cast<std::ptrdiff_t>(life.size()), entries.rend(),
+                     [](const history::Entry& entry) { return entry.kind == history::kind::groupDeleted; });
+    if (ended == entries.rend()) {
+        return Deletion{"", "replaced by the new group of entry " + std::to_string(life.front().seq), 0};
+    }
+    return Deletion{ended->user, history::detailValue(ended->detail, "reason").value_or(""), ended->seq};
 }
 
 } // namespace vamo::lab

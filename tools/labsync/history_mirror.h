@@ -68,7 +68,7 @@ public:
     struct Deletion {
         std::string user;
         std::string reason;
-        std::int64_t seq = 0;
+        std::int64_t seq = 0; // the group-deleted entry; 0 when none
     };
     struct Removal {
         bool wait = false; // the history may not show the deletion yet: look again at the next pass
@@ -78,11 +78,13 @@ public:
     // group-deleted entry, or a finding that it was removed outside the program. Throws LabDatabaseError.
     Removal groupRemoved(const std::string& name, long long labGroupId);
 
-    // What to mark the lab's group `labGroupId` with before new content of its file replaces it, when a
-    // finding says its file was changed outside the program: then it is kept as it is (marked deleted, out
-    // of the lists) and the new content becomes a group of its own. None when it may be replaced. Throws
-    // LabDatabaseError.
-    std::optional<std::string> keptBeforeReplacing(long long labGroupId);
+    // Whether the lab's group `labGroupId` (of file `name`, mirrored with content hash `mirroredHash`) is to
+    // be kept as it is rather than replaced by new content of its file: when a finding says its file was
+    // changed outside the program, and when it is a group of an earlier life of the file name (deleted
+    // and a new group made under the name between two passes). Then what to mark it deleted with; the
+    // new content becomes a group of its own. Throws LabDatabaseError.
+    std::optional<Deletion> keptBeforeReplacing(const std::string& name, long long labGroupId,
+                                                const std::string& mirroredHash);
 
     std::size_t findingsRecorded() const { return findingsRecorded_; }
     std::size_t entriesMirrored() const { return entriesMirrored_; }

@@ -75,7 +75,8 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
     auto rows =
         connection_.exec("select distinct on (file_name) file_name, file_size, file_modified_ns, "
                          "file_changed_ns, file_device, file_inode, file_settled, deleted_at is not null, "
-                         "encode(content_hash, 'hex'), id from groups where station_id = $1 "
+                         "encode(content_hash, 'hex'), id, coalesce(history_hash, '') from groups "
+                         "where station_id = $1 "
                          "order by file_name, deleted_at is null desc, deleted_at desc, id desc",
                          {stationId_});
     for (int row = 0; row < rows.rows(); ++row) {
@@ -89,6 +90,7 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
         entry.deleted = rows.text(row, 7) == "t";
         entry.hash = "\\x" + rows.text(row, 8);
         entry.groupId = rows.integer(row, 9);
+        entry.historyHash = rows.text(row, 10);
         mirrored_.emplace(rows.text(row, 0), std::move(entry));
     }
     auto station = connection_.exec("select summary_file_identity from stations where id = $1", {stationId_});
@@ -217,6 +219,7 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
                          parameters);
         known.identity = identity;
         known.settled = settled;
+        known.historyHash = content.digest.contentHash;
         ++report.touched;
         return;
     }
@@ -239,12 +242,16 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
     parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
     parameters.emplace_back(content.digest.contentHash);
 
-    const auto keep =
-        !known.deleted && known.groupId != 0 ? history_.keptBeforeReplacing(known.groupId) : std::nullopt;
+    const auto keep = !known.deleted && known.groupId != 0
+                          ? history_.keptBeforeReplacing(name, known.groupId, known.historyHash)
+                          : std::nullopt;
     PgTransaction transaction(connection_);
     if (keep) {
-        connection_.exec("update groups set deleted_at = now(), deleted_reason = $2 where id = $1",
-                         {std::to_string(known.groupId), *keep});
+        connection_.exec("update groups set deleted_at = now(), deleted_by = $2, deleted_reason = $3, "
+                         "deleted_seq = $4 where id = $1",
+                         {std::to_string(known.groupId),
+                          keep->user.empty() ? std::nullopt : Parameter(keep->user), keep->reason,
+                          keep->seq != 0 ? Parameter(std::to_string(keep->seq)) : std::nullopt});
     }
     auto inserted = connection_.exec(
         "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
@@ -283,7 +290,7 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         }
     }
     transaction.commit();
-    known = Mirrored{identity, settled, false, hash, inserted.integer(0, 0)};
+    known = Mirrored{identity, settled, false, hash, inserted.integer(0, 0), content.digest.contentHash};
     ++report.written;
 }
 

@@ -61,6 +61,7 @@ private:
         bool deleted = false;
         std::string hash;
         long long groupId = 0; // the lab's group of the file (the live one, else the one deleted last)
+        std::string historyHash; // its content hash in the history's form ("" when mirrored without one)
     };
 
     bool isGroupFileName(const std::string& name) const;

@@ -406,6 +406,20 @@ TEST_F(LabHistoryTest,
                                 "SNKY-D1$28.mdb"),
               newHistory);
 
+    // Deleted and its name used again between two passes: the same as when the mirror saw it gone.
+    lab->station.recordGroup("SNKY-D3$28.mdb", 2);
+    lab->mirror().pass();
+    const long long replacedId = lab->liveGroupId("SNKY-D3$28.mdb");
+    deleteWithTheProgram(lab->station, "SNKY-D3$28.mdb", "赵六", "试件编号重复");
+    lab->station.recordGroup("SNKY-D3$28.mdb", 1);
+    EXPECT_EQ(lab->mirror().pass().written, 1u);
+    EXPECT_EQ(lab->sql("select id = " + std::to_string(replacedId)
+                       + ", deleted_by, deleted_reason, deleted_seq, "
+                         "(select count(*) from specimens where group_id = groups.id) "
+                         "from groups where file_name = 'SNKY-D3$28.mdb' order by id"),
+              "t|赵六|试件编号重复|12|2\nf||||1");
+    EXPECT_EQ(lab::groupHistory(lab->connection(), replacedId).back().kind, history::kind::groupDeleted);
+
     // Removed without the program: marked deleted all the same, and a finding.
     std::filesystem::remove(lab->station.file("SNKY-D2$28.mdb"));
     EXPECT_EQ(lab->mirror().pass().deleted, 1u);
