@@ -195,6 +195,8 @@ TEST_F(LabHistoryTest, EntriesAreMirroredWithTheGroupsAndKeptAsFirstRead) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-A1$28.mdb", 3);
     lab->station.recordGroup("SNKY-A2$28.mdb", 2);
+    const auto historyFile = history::historyFile(lab->station.folder());
+    const auto untouched = platform::regularFileIdentity(historyFile);
     const auto first = lab->mirror().pass();
     EXPECT_EQ(first.written, 2u);
     EXPECT_EQ(first.historyEntries, 7u);
@@ -211,9 +213,10 @@ TEST_F(LabHistoryTest, EntriesAreMirroredWithTheGroupsAndKeptAsFirstRead) {
               history::groupContentHash(lab->station.file("SNKY-A1$28.mdb")));
     EXPECT_TRUE(lab::groupHistory(lab->connection(), 999999).empty());
 
-    // Nothing new: nothing read again, nothing written.
+    // Nothing new: nothing read again, nothing written; the history was only read.
     const std::string before = lab->labEntries();
     EXPECT_FALSE(lab->mirror().pass().changedAnything());
+    EXPECT_EQ(platform::regularFileIdentity(historyFile), untouched);
 
     // The station goes on: new entries and the content they record arrive together.
     storeWithTheProgram(lab->station, "SNKY-A2$28.mdb", 3);
@@ -430,6 +433,35 @@ TEST_F(LabHistoryTest,
               "t|t|1");
     EXPECT_TRUE(lab->reported("SNKY-D2$28.mdb: removed from the output folder without a group-deleted entry"))
         << lab->allReports();
+}
+
+TEST_F(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWaitForIt) {
+    auto lab = newLab();
+    lab->station.recordGroup("SNKY-W1$28.mdb", 1);
+    lab->mirror().pass();
+    storeWithTheProgram(lab->station, "SNKY-W1$28.mdb", 2);
+    const auto historyFile = history::historyFile(lab->station.folder());
+    const auto kept = lab->station.folder() / "history.kept";
+    std::filesystem::copy_file(historyFile, kept);
+    {
+        std::ofstream damaged(historyFile, std::ios::binary | std::ios::trunc);
+        damaged << std::string(4096, 'x');
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto report = lab->mirror().pass();
+        EXPECT_EQ(report.written + report.touched + report.findings, 0u);
+    }
+    ASSERT_EQ(lab->reports.size(), 1u) << lab->allReports();
+    EXPECT_NE(lab->reports[0].find("cannot read the station's history"), std::string::npos)
+        << lab->reports[0];
+    EXPECT_EQ(lab->sql("select count(*) from specimens"), "1");
+
+    std::filesystem::rename(kept, historyFile);
+    const auto repaired = lab->mirror().pass();
+    EXPECT_EQ(repaired.historyEntries, 1u);
+    EXPECT_EQ(repaired.written, 1u);
+    EXPECT_EQ(lab->sql("select count(*) from specimens"), "2");
+    EXPECT_EQ(lab->findings(), "");
 }
 
 TEST_F(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
