@@ -483,7 +483,8 @@ TEST_F(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
     EXPECT_EQ(lab->sql("select count(*) from history_findings"), "1");
 }
 
-TEST_F(LabHistoryTest, AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAndAChangingFileWaits) {
+TEST_F(LabHistoryTest,
+       AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAndAChangingOrVanishingFileWaits) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-R1$28.mdb", 1);
     const std::string name = "SNKY-R1$28.mdb";
@@ -513,6 +514,13 @@ TEST_F(LabHistoryTest, AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAnd
     EXPECT_EQ(lab->findings(), "");
     EXPECT_EQ(check(history), HistoryMirror::Verdict::Refuse);
     EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name);
+
+    // A file gone a moment ago may be recorded as deleted in a moment: the plug-in moves a group it
+    // deletes before it writes the entry.
+    std::filesystem::remove(lab->station.file(name));
+    EXPECT_TRUE(patient.groupRemoved(name, 0).wait);
+    EXPECT_FALSE(history.groupRemoved(name, 0).wait);
+    EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name + "\ngroup-deleted-outside|3|3|" + name);
 }
 
 TEST_F(LabHistoryTest, TheProgramLogsWhatItFinds) {
