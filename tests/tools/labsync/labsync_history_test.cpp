@@ -305,6 +305,21 @@ TEST_F(LabHistoryTest, AnEntryRemovedInsertedOrEditedAfterMirroringIsAFindingAnd
     }
 }
 
+TEST_F(LabHistoryTest, AnEntryMissingAtTheFirstPassAndBackLaterIsMirroredAndRecorded) {
+    auto lab = newLab();
+    lab->station.recordGroup("SNKY-B1$28.mdb", 3);
+    const auto entries = stationEntries(lab->station);
+    lab->station.editHistory("delete from history where seq = 3");
+    lab->mirror().pass();
+    EXPECT_EQ(lab->findings(), "gap|3|3|");
+    EXPECT_EQ(lab->sql("select string_agg(seq::text, ',' order by seq) from history_entries"), "1,2,4");
+
+    rewriteHistory(lab->station, entries);
+    EXPECT_EQ(lab->mirror().pass().historyEntries, 1u);
+    EXPECT_EQ(lab->findings(), "gap|3|3|\nentry-changed|3|3|");
+    EXPECT_EQ(lab->sql("select string_agg(seq::text, ',' order by seq) from history_entries"), "1,2,3,4");
+}
+
 TEST_F(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierContent) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-G1$28.mdb", 3);
