@@ -34,6 +34,15 @@ login_shown=$(now_ms)
 xdotool windowfocus --sync "$login"
 xdotool type --delay 0 583
 xdotool key Return
+# A fresh station asks for a new password at the first log-on; start-up is timed from its 确定.
+until change=$(xdotool search --onlyvisible --name "修改初始密码" 2>/dev/null | head -n 1) && [ -n "$change" ]; do
+    sleep 0.05
+done
+xdotool windowfocus --sync "$change"
+xdotool type --delay 0 bench-admin
+xdotool key Tab
+xdotool type --delay 0 bench-admin
+xdotool key Return
 pressed=$(now_ms)
 for _ in $(seq 1 400); do
     box=$(xdotool search --onlyvisible --name "功能无效" 2>/dev/null | head -n 1 || true)

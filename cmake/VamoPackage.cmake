@@ -1,6 +1,7 @@
 # The Debian package (scripts/package.sh runs CPack): the program files in /usr/lib/vamodesk, the
 # command vamodesk and the station's tools in /usr/bin, the desktop entry and icon. The station's data
-# lives in /var/lib/vamodesk, made by the package's postinst and kept when the package is removed.
+# lives in /var/lib/vamodesk, made by the package's postinst (that folder alone: the station makes the
+# folders below it) and kept when the package is removed.
 #
 # These rules belong to the install component "deb" only, so that a plain `cmake --install` keeps
 # producing the runnable station folder of the build tree.

@@ -3,9 +3,10 @@
 namespace vamo::lab {
 namespace {
 
-// The name a station is shown by: its name (sbmc), else its machine number, else its key.
+// The name a station is shown by: the one the lab's administrator registered; for a station registered by
+// its key alone, its own name (sbmc), else its machine number, else its key.
 constexpr const char* stationName =
-    "coalesce(nullif(s.machine_name, ''), nullif(s.machine_number, ''), s.station_key)";
+    "coalesce(nullif(s.name, ''), nullif(s.machine_name, ''), nullif(s.machine_number, ''), s.station_key)";
 
 NamedTexts namedTexts(const std::string& names, const std::string& values) {
     const auto keys = parseTextArray(names);

@@ -13,7 +13,7 @@ namespace vamo::lab {
 
 struct LabGroupRow {
     long long groupId = 0;
-    std::string station; // the station's name (sbmc), else its machine number, else its key
+    std::string station; // the registered name; else the station's own (sbmc), machine number or key
     std::string fileName;
     // The test_set values of the keys asked for, in that order ("" for a key the group does not hold).
     std::vector<std::string> values;

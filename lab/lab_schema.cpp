@@ -1,5 +1,7 @@
 #include "lab/lab_schema.h"
 
+#include "lab/lab_roles.h"
+
 #include <string>
 
 namespace vamo::lab {
@@ -19,21 +21,33 @@ std::optional<int> storedVersion(PgConnection& connection) {
 
 void initLabSchema(PgConnection& connection) {
     PgTransaction transaction(connection);
-    // Two stations initialising at once: the second waits here and then finds the tables.
+    // Two administrators initialising at once: the second waits here and then finds the tables.
     connection.exec("select pg_advisory_xact_lock(hashtext('vamodesk lab schema'))");
     const auto version = storedVersion(connection);
-    if (version == labSchemaVersion) {
-        return;
-    }
-    if (version && *version != 1) {
+    if (version && (*version < 1 || *version > labSchemaVersion)) {
         throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
                                + std::to_string(*version) + ", this labsync knows version "
                                + std::to_string(labSchemaVersion));
     }
-    if (!version) {
-        connection.run(labSchemaSql());
+    try {
+        prepareLabRoles(connection);
+        connection.exec("set local role vamo_lab_owner");
+        if (!version) {
+            connection.run(labSchemaSql());
+        }
+        if (!version || *version < labSchemaVersion) {
+            connection.run(labHistorySchemaSql());
+        }
+        connection.run(labAccessSql());
+        connection.exec("reset role");
+        restrictLabDatabaseConnections(connection);
+    } catch (const LabAccessRefused& refused) {
+        throw LabAccessRefused(
+            std::string(refused.what())
+                + ". labsync --init runs as the lab's administrator: a role that may create "
+                  "roles and owns the database (or a superuser)",
+            refused.sqlState());
     }
-    connection.run(labHistorySchemaSql());
     transaction.commit();
 }
 
@@ -47,7 +61,16 @@ void checkLabSchema(PgConnection& connection) {
         throw LabDatabaseError(
             "the " + connection.target() + " holds lab schema version " + std::to_string(*version)
             + ", this labsync knows version " + std::to_string(labSchemaVersion)
-            + (*version == 1 ? ": run labsync --init once to add the history tables" : ""));
+            + (*version == 1 ? ": the lab's administrator has to run labsync --init once to add the history "
+                               "tables"
+                             : ""));
+    }
+    auto roles = connection.exec("select 1 from pg_attribute where attrelid = 'stations'::regclass "
+                                 "and attname = 'role_name' and not attisdropped");
+    if (roles.rows() == 0) {
+        throw LabDatabaseError("the " + connection.target()
+                               + " has the lab tables of a labsync without roles: the lab's administrator "
+                                 "runs labsync --init once more to set them up");
     }
 }
 

@@ -16,6 +16,24 @@ std::string trimmedMessage(const char* message) {
     return text;
 }
 
+// Why a connection failed, with the way to set up a certificate where that is what failed. libpq's advice to
+// weaken sslmode is left out: such a setting is refused.
+std::string connectionFailure(const char* message) {
+    std::string text = trimmedMessage(message);
+    if (const auto advice = text.find("\nEither provide the file"); advice != std::string::npos) {
+        text.erase(advice);
+    }
+    if (text.find("root certificate") != std::string::npos
+        || text.find("certificate verify") != std::string::npos
+        || text.find("server certificate") != std::string::npos) {
+        text +=
+            " (the lab's CA certificate belongs in sslrootcert=PATH of the connection setting or in "
+            "~/.postgresql/root.crt of the user that connects; the server's certificate must name the host "
+            "the setting names)";
+    }
+    return text;
+}
+
 } // namespace
 
 PgResult::~PgResult() {
@@ -64,60 +82,29 @@ long long PgResult::affected() const {
     return tuples != nullptr ? platform::parseInteger64(tuples).value_or(0) : 0;
 }
 
-std::string describeTarget(const std::string& connectionString) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connectionString.c_str(), &error);
-    if (options == nullptr) {
-        const std::string reason = trimmedMessage(error);
-        PQfreemem(error);
-        return "the lab database (connection string not understood: " + reason + ")";
-    }
-    std::string database;
-    std::string host;
-    std::string port;
-    std::string user;
-    for (auto* option = options; option->keyword != nullptr; ++option) {
-        const std::string value = option->val != nullptr ? option->val : "";
-        const std::string_view keyword = option->keyword;
-        if (keyword == "dbname") {
-            database = value;
-        } else if (keyword == "host" || (keyword == "hostaddr" && host.empty())) {
-            host = value;
-        } else if (keyword == "port") {
-            port = value;
-        } else if (keyword == "user") {
-            user = value;
-        }
-    }
-    PQconninfoFree(options);
-    std::string text = "lab database " + (database.empty() ? std::string("(default)") : database) + " on "
-                       + (host.empty() ? std::string("the local socket") : host);
-    if (!port.empty()) {
-        text += ":" + port;
-    }
-    if (!user.empty()) {
-        text += " as " + user;
-    }
-    return text;
-}
-
 PgConnection::PgConnection(const std::string& connectionString)
     : connection_(nullptr),
       target_(describeTarget(connectionString)) {
+    checkConnectionSetting(connectionString);
     // connect_timeout keeps a mirror pass from hanging on a server that does not answer; what the
-    // connection string says comes last and wins.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "labsync", connectionString.c_str(), nullptr};
+    // connection string says comes next and wins over those. TLS with the certificate verified comes last
+    // and wins over a service file and the environment (libpq uses no TLS on a local socket); GSSAPI
+    // encryption, which would stand in for TLS without that check, is off.
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname",
+                              "sslmode",         "gssencmode",       nullptr};
+    const char* values[] = {"10", "labsync", connectionString.c_str(), "verify-full", "disable", nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (connection_ == nullptr) {
         throw LabDatabaseError("cannot connect to " + target_ + ": out of memory");
     }
     if (PQstatus(connection_) != CONNECTION_OK) {
-        const std::string reason = trimmedMessage(PQerrorMessage(connection_));
+        const std::string reason = connectionFailure(PQerrorMessage(connection_));
         PQfinish(connection_);
         connection_ = nullptr;
         throw LabDatabaseError("cannot connect to " + target_ + ": " + reason);
     }
+    // The names the connection ended up with (a service may have given them).
+    target_ = "lab database " + database() + " on " + host() + (port().empty() ? "" : ":" + port());
     PQsetNoticeProcessor(
         connection_, [](void*, const char*) {}, nullptr);
 }
@@ -133,8 +120,53 @@ PgConnection::PgConnection(PgConnection&& other) noexcept
       target_(std::move(other.target_)) {
 }
 
-void PgConnection::fail(std::string_view what, const std::string& detail) const {
-    throw LabDatabaseError(std::string(what) + " on " + target_ + ": " + detail);
+void PgConnection::fail(std::string_view what, pg_result* result) const {
+    const std::string detail =
+        trimmedMessage(result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
+    const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string sqlState = state != nullptr ? state : "";
+    if (sqlState == "42501") {
+        throw LabAccessRefused("the " + target_ + " refused this to role " + user() + ": " + detail
+                                   + ". A station's role writes only its own station's rows and none marked "
+                                     "deleted; the record browser's role only reads",
+                               sqlState);
+    }
+    throw LabDatabaseError(std::string(what) + " on " + target_ + ": " + detail, sqlState);
+}
+
+std::string PgConnection::passwordVerifier(const std::string& password, const std::string& role) const {
+    char* verifier = PQencryptPasswordConn(connection_, password.c_str(), role.c_str(), "scram-sha-256");
+    if (verifier == nullptr) {
+        throw LabDatabaseError("cannot make a password verifier on " + target_ + ": "
+                               + trimmedMessage(PQerrorMessage(connection_)));
+    }
+    std::string text = verifier;
+    PQfreemem(verifier);
+    return text;
+}
+
+namespace {
+
+std::string orEmpty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+std::string PgConnection::user() const {
+    return connection_ != nullptr ? orEmpty(PQuser(connection_)) : "";
+}
+
+std::string PgConnection::database() const {
+    return connection_ != nullptr ? orEmpty(PQdb(connection_)) : "";
+}
+
+std::string PgConnection::host() const {
+    return connection_ != nullptr ? orEmpty(PQhost(connection_)) : "";
+}
+
+std::string PgConnection::port() const {
+    return connection_ != nullptr ? orEmpty(PQport(connection_)) : "";
 }
 
 PgResult PgConnection::exec(std::string_view sql, const std::vector<Parameter>& parameters) {
@@ -147,11 +179,11 @@ PgResult PgConnection::exec(std::string_view sql, const std::vector<Parameter>& 
     PgResult result(PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0));
     if (result.result_ == nullptr) {
-        fail("statement failed", trimmedMessage(PQerrorMessage(connection_)));
+        fail("statement failed", nullptr);
     }
     const auto status = PQresultStatus(result.result_);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        fail("statement failed", trimmedMessage(PQresultErrorMessage(result.result_)));
+        fail("statement failed", result.result_);
     }
     return result;
 }
@@ -160,11 +192,11 @@ void PgConnection::run(std::string_view script) {
     const std::string text(script);
     PgResult result(PQexec(connection_, text.c_str()));
     if (result.result_ == nullptr) {
-        fail("script failed", trimmedMessage(PQerrorMessage(connection_)));
+        fail("script failed", nullptr);
     }
     const auto status = PQresultStatus(result.result_);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        fail("script failed", trimmedMessage(PQresultErrorMessage(result.result_)));
+        fail("script failed", result.result_);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lab/connection_setting.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -14,10 +16,30 @@ struct pg_result;
 // A small RAII layer over libpq: a connection, a result, statements with bound parameters only.
 namespace vamo::lab {
 
-// Every failure of the lab database; the text names the server the connection goes to.
+// Every failure of the lab database; the text names the server the connection goes to, never the
+// connection setting. sqlState() is the server's SQLSTATE of a refused statement ("" otherwise).
 class LabDatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit LabDatabaseError(const std::string& what, std::string sqlState = {})
+        : std::runtime_error(what),
+          sqlState_(std::move(sqlState)) {}
+    const std::string& sqlState() const { return sqlState_; }
+
+private:
+    std::string sqlState_;
+};
+
+// The server refused a statement for want of privilege: a station's role writing rows that are not its
+// station's, or rows marked deleted; the reader's role writing at all.
+class LabAccessRefused : public LabDatabaseError {
+public:
+    using LabDatabaseError::LabDatabaseError;
+};
+
+// A connection setting that is not used (see checkConnectionSetting); nothing was sent to a server.
+class LabSettingRefused : public LabDatabaseError {
+public:
+    using LabDatabaseError::LabDatabaseError;
 };
 
 // One parameter of a statement: a text in PostgreSQL's input form, or null.
@@ -48,7 +70,9 @@ private:
 
 class PgConnection {
 public:
-    // Connects with a libpq connection string. Throws LabDatabaseError naming the target.
+    // Connects with a libpq connection string that checkConnectionSetting accepts, with TLS and the
+    // server's certificate verified unless it goes to a local socket. Throws LabSettingRefused, and
+    // LabDatabaseError naming the target.
     explicit PgConnection(const std::string& connectionString);
     ~PgConnection();
     PgConnection(PgConnection&& other) noexcept;
@@ -63,11 +87,18 @@ public:
 
     // Whether the connection is still up (a failed statement may have lost it).
     bool alive() const;
-    // "database D on H:P as U" for messages.
+    // "lab database D on H:P" for messages.
     const std::string& target() const { return target_; }
+    // The role the connection logged in as, and the database, host and port it reached.
+    std::string user() const;
+    std::string database() const;
+    std::string host() const;
+    std::string port() const;
+    // The SCRAM-SHA-256 verifier of `password` for `role`, made here: what the server stores of it.
+    std::string passwordVerifier(const std::string& password, const std::string& role) const;
 
 private:
-    [[noreturn]] void fail(std::string_view what, const std::string& detail) const;
+    [[noreturn]] void fail(std::string_view what, pg_result* result) const;
 
     pg_conn* connection_;
     std::string target_;
@@ -86,8 +117,5 @@ private:
     PgConnection& connection_;
     bool open_ = true;
 };
-
-// The libpq target of a connection string for messages, without a password: "database D on H:P as U".
-std::string describeTarget(const std::string& connectionString);
 
 } // namespace vamo::lab

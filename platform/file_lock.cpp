@@ -12,7 +12,7 @@ namespace vamo::platform {
 
 FileLock::FileLock(const std::filesystem::path& lockFile) {
     // Read-only is enough for flock, and opens a lock file that another user's program created.
-    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         throw FileError("cannot open the lock file " + lockFile.string() + ": " + std::strerror(errno));
     }

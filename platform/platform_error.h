@@ -17,6 +17,13 @@ public:
     using PlatformError::PlatformError;
 };
 
+// A file could not be replaced because the folder keeps it for the account that owns it (sticky bit):
+// only that account may change it.
+class FileOfAnotherAccountError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // A text could not be converted between encodings.
 class EncodingError : public PlatformError {
 public:

@@ -1,9 +1,15 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace vamo::platform {
 
@@ -46,9 +52,61 @@ void writeAll(int fd, const void* data, size_t size) {
     }
 }
 
+// This process's environment with `changes` set, as "name=value" texts.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(changes.begin(), changes.end(), [&text](const auto& change) {
+            return text.starts_with(change.first + "=");
+        });
+        if (!replaced) {
+            entries.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
+std::string octalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 } // namespace
 
-int startDetached(const std::filesystem::path& program) {
+std::optional<std::string> untrustedProgramReason(const std::filesystem::path& program) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(program, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const uid_t self = ::geteuid();
+    std::filesystem::path step;
+    for (const auto& part : real) {
+        step /= part;
+        struct stat status {};
+        if (::lstat(step.c_str(), &status) != 0) {
+            return step.string() + ": " + std::strerror(errno);
+        }
+        if (status.st_uid != 0 && status.st_uid != self) {
+            return step.string() + " 属于其他账户 (uid " + std::to_string(status.st_uid) + ")";
+        }
+        const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        const bool rootSticky =
+            S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0 && status.st_uid == 0;
+        if (othersWrite && !rootSticky) {
+            return step.string() + " 可被其他账户修改 (" + octalMode(status.st_mode) + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+int startDetached(const std::filesystem::path& program,
+                  const std::vector<std::pair<std::string, std::string>>& environment) {
     std::error_code ignored;
     if (!std::filesystem::exists(program, ignored)) {
         return codeForErrno(ENOENT, program);
@@ -60,6 +118,13 @@ int startDetached(const std::filesystem::path& program) {
     }
     const std::string path = program.string();
     const std::string folder = program.parent_path().string();
+    // Made before the fork: the child only calls what is safe between fork and exec.
+    std::vector<std::string> entries = environmentWith(environment);
+    std::vector<char*> environmentPointers;
+    for (auto& entry : entries) {
+        environmentPointers.push_back(entry.data());
+    }
+    environmentPointers.push_back(nullptr);
     pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
@@ -77,7 +142,7 @@ int startDetached(const std::filesystem::path& program) {
             // Stay in the inherited folder; the program may not need its own.
         }
         char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
+        ::execve(path.c_str(), argv, environmentPointers.data());
         int error = errno;
         writeAll(report[1], &error, sizeof error);
         ::_exit(127);

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vamo::platform {
@@ -13,11 +15,40 @@ namespace {
 std::string objectName(const std::string& name) {
     return "/" + name;
 }
+
+// The owner of the region `object`; none when it cannot be looked at.
+std::optional<uid_t> regionOwner(const std::string& object) {
+    const int fd = ::shm_open(object.c_str(), O_RDONLY, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    return known ? std::optional<uid_t>(status.st_uid) : std::nullopt;
+}
+
+int createExclusively(const std::string& object) {
+    return ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+}
+
 } // namespace
 
 std::unique_ptr<SharedMemoryRegion> SharedMemoryRegion::create(const std::string& name, std::size_t size) {
     const std::string object = objectName(name);
-    int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
+    int fd = createExclusively(object);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a run of this account that ended without removing it: removed and made anew. A region
+        // that another account made first is never used: what it holds and who reads it are not ours.
+        const auto owner = regionOwner(object);
+        if (!owner || *owner != ::geteuid()) {
+            throw std::runtime_error("shared memory " + name + " exists and belongs to another account"
+                                     + (owner ? " (uid " + std::to_string(*owner) + ")" : std::string())
+                                     + ": not used");
+        }
+        ::shm_unlink(object.c_str());
+        fd = createExclusively(object);
+    }
     if (fd < 0) {
         throw std::runtime_error("cannot create shared memory " + name + ": " + std::strerror(errno));
     }

@@ -8,6 +8,10 @@ namespace vamo::platform {
 
 // A named shared memory region, zero-filled, mapped for reading and writing. The destructor unmaps it
 // and removes the name.
+//
+// create() makes the region anew (exclusively, readable and writable by this account only): a region of
+// that name that this account left behind is removed first; one that another account made is refused
+// (std::runtime_error), so nobody can hand the station a region that they read or change.
 class SharedMemoryRegion {
 public:
     static std::unique_ptr<SharedMemoryRegion> create(const std::string& name, std::size_t size);

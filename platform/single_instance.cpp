@@ -1,30 +1,19 @@
 #include "platform/single_instance.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace vamo::platform {
 
-std::string singleInstanceMarkerPath(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path folder =
-        runtime != nullptr && *runtime != '\0' && std::filesystem::is_directory(runtime)
-            ? std::filesystem::path(runtime)
-            : std::filesystem::temp_directory_path();
-    return (folder / name).string();
-}
-
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const std::string& name) {
-    const std::string path = singleInstanceMarkerPath(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesystem::path& file) {
+    // Read access is enough for flock, and opens a marker that another account's start made.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0) {
-        throw std::runtime_error("cannot create the single-instance marker " + path + ": "
+        throw std::runtime_error("cannot open the single-instance marker " + file.string() + ": "
                                  + std::strerror(errno));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -33,7 +22,7 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const std::strin
         if (error == EWOULDBLOCK) {
             return nullptr;
         }
-        throw std::runtime_error("cannot lock the single-instance marker " + path + ": "
+        throw std::runtime_error("cannot lock the single-instance marker " + file.string() + ": "
                                  + std::strerror(error));
     }
     // The file stays in place between runs: removing it while another start waits on the old file

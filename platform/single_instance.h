@@ -1,16 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace vamo::platform {
 
-// The single-instance marker: an exclusive lock on a file in the user's runtime folder. The lock dies
-// with its process, so a killed instance never blocks a later start.
+// The single-instance marker of a station: an exclusive lock on a file in the station's own folder, so
+// that one station runs on a folder at a time, whichever account starts it. The lock dies with its
+// process, so a killed instance never blocks a later start.
 class SingleInstanceLock {
 public:
-    // Takes the marker; returns null when another running process holds it.
-    [[nodiscard]] static std::unique_ptr<SingleInstanceLock> acquire(const std::string& name);
+    // Takes the marker `file` (made when missing, readable by the group; never through a link); returns
+    // null when another running process holds it. Throws std::runtime_error naming the file when it
+    // cannot be opened or locked.
+    [[nodiscard]] static std::unique_ptr<SingleInstanceLock> acquire(const std::filesystem::path& file);
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
@@ -23,7 +26,9 @@ private:
     int fd_;
 };
 
-// Where the marker of `name` lives: $XDG_RUNTIME_DIR, else the temporary folder.
-std::string singleInstanceMarkerPath(const std::string& name);
+// The marker file of a running station in its station folder.
+inline std::filesystem::path stationMarkerFile(const std::filesystem::path& stationFolder) {
+    return stationFolder / ".vamodesk.lock";
+}
 
 } // namespace vamo::platform

@@ -1,14 +1,17 @@
 #include "platform/station_folder.h"
 
+#include "platform/file_io.h"
 #include "platform/platform_error.h"
 #include "platform/program_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vamo::platform {
@@ -54,14 +57,65 @@ void takeStationOption(std::vector<char*>& arguments) {
     }
 }
 
+namespace {
+
+// The bits a station folder gets when the station makes it: the group shares it, files take its group.
+constexpr mode_t stationFolderBits = S_ISGID;
+// Where each member's files are kept for that member.
+constexpr mode_t keptFolderBits = S_ISGID | S_ISVTX;
+
+// Gives a folder the station just made its mode: 0770 as the umask left it, plus `bits`.
+void setFolderMode(const std::filesystem::path& folder, mode_t bits) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    const bool done =
+        fd >= 0 && ::fstat(fd, &status) == 0 && ::fchmod(fd, (status.st_mode & 0770) | bits) == 0;
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!done) {
+        throw FileError("cannot set the permissions of the station folder " + folder.string() + ": "
+                        + std::strerror(error));
+    }
+}
+
+// Makes `folder` below an existing parent; false when something of that name was there already.
+bool makeFolder(const std::filesystem::path& folder, mode_t bits) {
+    if (::mkdir(folder.c_str(), 0770) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw FileError("cannot make the station folder " + folder.string() + ": " + std::strerror(errno));
+    }
+    setFolderMode(folder, bits);
+    return true;
+}
+
+} // namespace
+
+void makeStationFolder(const std::filesystem::path& station) {
+    std::error_code error;
+    if (std::filesystem::is_directory(station, error)) {
+        return;
+    }
+    const auto parent = station.parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            throw FileError("cannot make the station folder " + station.string() + ": " + error.message());
+        }
+    }
+    makeFolder(station, keptFolderBits);
+}
+
 void prepareStationFolder(const StationFolders& folders,
                           const std::vector<std::filesystem::path>& templates) {
+    makeStationFolder(folders.station);
     for (const char* sub : {"", "db", "output", "print", "shangchuan", "dev"}) {
         const auto folder = folders.station / sub;
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            throw FileError("cannot make the station folder " + folder.string() + ": " + error.message());
+        if (*sub != '\0') {
+            makeFolder(folder, std::string_view(sub) == "db" ? keptFolderBits : stationFolderBits);
         }
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {
             throw FileError("the station folder " + folder.string()
@@ -74,30 +128,9 @@ void prepareStationFolder(const StationFolders& folders,
     }
     for (const auto& name : templates) {
         const auto source = folders.program / name;
-        const auto target = folders.station / name;
         std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(target, error))
-            || !std::filesystem::is_regular_file(source, error)) {
-            continue;
-        }
-        // Copied under a temporary name and renamed, so that an interrupted copy never passes for the
-        // template.
-        const auto partial = std::filesystem::path(target.string() + ".partial");
-        std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, error);
-        if (!error) {
-            std::filesystem::permissions(
-                partial,
-                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                    | std::filesystem::perms::group_read | std::filesystem::perms::group_write,
-                std::filesystem::perm_options::add, error);
-        }
-        if (!error) {
-            std::filesystem::rename(partial, target, error);
-        }
-        if (error) {
-            std::filesystem::remove(partial, same);
-            throw FileError("cannot copy " + source.string() + " to " + target.string() + ": "
-                            + error.message());
+        if (std::filesystem::is_regular_file(source, error)) {
+            copyToNewFile(source, folders.station / name);
         }
     }
 }

@@ -32,11 +32,19 @@ StationFolders stationFolders();
 // absolute. The other arguments keep their order. Throws std::invalid_argument when DIR is missing.
 void takeStationOption(std::vector<char*>& arguments);
 
-// Readies the station folder for a start: makes the folders a station writes to (db, output, print,
-// shangchuan, dev) where missing, and copies each of `templates` (paths relative to the folders) from the
-// program folder where the station has no such file; an existing file is never overwritten. A copy may
-// be written by its owner and group. Nothing is copied when both folders are one. Throws FileError
-// naming the folder or file when one cannot be made or a folder is not writable.
+// Makes the station folder when it is missing (with the folders above it): 0770 minus the umask, with
+// the setgid bit (its files take the folder's group) and the sticky bit (members of the group cannot
+// remove or replace each other's files there). An existing folder is left as it is. Throws FileError
+// naming the folder when it cannot be made.
+void makeStationFolder(const std::filesystem::path& station);
+
+// Readies the station folder for a start: makes it and the folders a station writes to (db, output,
+// print, shangchuan, dev) where missing, and copies each of `templates` (paths relative to the folders)
+// from the program folder where the station has no such file (nor a link of that name); an existing file
+// is never overwritten and no link is written through. A folder it makes gets 0770 minus the umask and the
+// setgid bit; the station folder and db/, which hold the settings and the users, also the sticky bit. A
+// copy gets 0666 minus the umask. Nothing is copied when both folders are one. Throws FileError naming
+// the folder or file when one cannot be made or a folder is not writable.
 void prepareStationFolder(const StationFolders& folders, const std::vector<std::filesystem::path>& templates);
 
 } // namespace vamo::platform

@@ -10,6 +10,7 @@ inline constexpr std::string_view settingsFile = "pz_set.ini"; // the flags and 
 inline constexpr std::string_view database = "sctemp.mdb"; // table test_nu, one row per specimen
 inline constexpr std::string_view databasePassword = "zup"; // that of the templates it is made from
 inline constexpr std::string_view chartImage = "chart_temp.jpg"; // the chart of the last specimen
+// The upload program lies in the program folder, never in the station folder, which the group writes.
 inline constexpr std::string_view program = "uplink";
 
 inline constexpr std::string_view flagSection = "SC_Flag";

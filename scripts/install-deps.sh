@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
   libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libgtest-dev libgmock-dev libgl-dev
   fonts-noto-cjk xvfb xauth xdotool openbox imagemagick poppler-utils socat procps unzip
-  postgresql libpq-dev
+  postgresql libpq-dev openssl iproute2
   qt6-qpa-plugins adduser lintian
 )
 

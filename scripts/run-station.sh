@@ -4,8 +4,8 @@
 #   scripts/run-station.sh            on a desktop
 #   DISPLAY=:99 scripts/run-station.sh    on a virtual X server started with: Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp &
 # Options after -- go to loadsim (default: three specimens of 300, 320 and 400 kN at 20 kN/s, repeated).
-#   --uplink   puts the stand-in upload program into the station (build/station/shangchuan/uplink); the
-#              station starts it when 数据上传 is 1. Without it, a stand-in left there by an earlier
+#   --uplink   puts the stand-in upload program into the station's program folder (build/station/uplink);
+#              the station starts it when 数据上传 is 1. Without it, a stand-in left there by an earlier
 #              --uplink run is taken away again.
 #   --lab      starts a local lab database in build/lab-db (scripts/lab-db.sh), names it in section [lab]
 #              of the station's sys_set.ini and runs the mirror labsync beside the station.
@@ -36,11 +36,10 @@ fi
 station=build/station
 stand_in=build/tools/uplink/uplink
 if [ "$install_uplink" = 1 ]; then
-    mkdir -p "$station/shangchuan"
-    cp "$stand_in" "$station/shangchuan/uplink"
-    echo "run-station: stand-in upload program in $station/shangchuan/uplink (rows go to $station/shangchuan/uplink-sent.jsonl)"
-elif [ -f "$station/shangchuan/uplink" ] && cmp -s "$stand_in" "$station/shangchuan/uplink"; then
-    rm "$station/shangchuan/uplink"
+    cp "$stand_in" "$station/uplink"
+    echo "run-station: stand-in upload program in $station/uplink (rows go to $station/shangchuan/uplink-sent.jsonl)"
+elif [ -f "$station/uplink" ] && cmp -s "$stand_in" "$station/uplink"; then
+    rm "$station/uplink"
 fi
 build/tools/loadsim/loadsim --link "$station/dev/com1" "${loadsim_options[@]}" > build/loadsim.out 2> build/loadsim.log &
 loadsim=$!
@@ -54,7 +53,9 @@ cat build/loadsim.out
 
 if [ "$with_lab" = 1 ]; then
     lab_db=$(scripts/lab-db.sh start build/lab-db | tail -n 1)
-    build/tools/labsync/labsync --station "$station" --db "$lab_db" --save-db --init
+    # A lab of one machine: the server's superuser on its socket is the administrator and this station.
+    build/tools/labsync/labsync --db "$lab_db" --init
+    build/tools/labsync/labsync --station "$station" --db "$lab_db" --save-db --once > /dev/null
     build/tools/labsync/labsync --station "$station" > build/labsync.log 2>&1 &
     labsync=$!
     echo "run-station: lab database $lab_db (stop it with scripts/lab-db.sh stop build/lab-db); labsync logs to build/labsync.log"

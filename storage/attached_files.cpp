@@ -25,12 +25,13 @@ AttachedFiles::AttachedFiles(Connection& connection, const std::vector<AttachedS
     : connection_(connection) {
     try {
         for (const auto& source : sources) {
-            if (!isFile(source.path)) {
-                throw DatabaseError("cannot open database '" + source.path + "': file not found");
+            const std::string path = pathOfReference(source.path);
+            if (!isFile(path)) {
+                throw DatabaseError("cannot open database '" + path + "': file not found");
             }
             Statement attach(connection_, "ATTACH DATABASE ?1 AS " + quotedIdentifier(source.schema),
                              statementText);
-            attach.bindText(1, fileUri(source.path, true));
+            attach.bindText(1, fileUri(path, true));
             attach.runToEnd();
             schemas_.push_back(source.schema);
         }

@@ -154,4 +154,38 @@ std::string fileUri(std::string_view path, bool readOnly) {
     return uri;
 }
 
+std::string pathOfReference(std::string_view reference) {
+    constexpr std::string_view scheme = "file:";
+    if (!reference.starts_with(scheme)) {
+        return std::string(reference);
+    }
+    std::string_view rest = reference.substr(scheme.size());
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2); // the empty authority
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && digit(rest[i + 1]) >= 0 && digit(rest[i + 2]) >= 0) {
+            path += static_cast<char>(digit(rest[i + 1]) * 16 + digit(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
 } // namespace vamo::storage

@@ -49,4 +49,8 @@ private:
 // The SQLite URI of a file path, so that no part of the path is taken as an option.
 std::string fileUri(std::string_view path, bool readOnly);
 
+// The path of a file: URI as fileUri writes it (empty authority, percent-encoded, options dropped); a text
+// that is no file: URI is a path already and comes back as it is.
+std::string pathOfReference(std::string_view reference);
+
 } // namespace vamo::storage

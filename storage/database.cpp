@@ -115,7 +115,8 @@ Database Database::openReadOnly(const std::string& path) {
 Database Database::create(const std::string& path, const std::optional<std::string>& password) {
     const auto file = fileSystemPath(path);
     std::error_code error;
-    if (std::filesystem::exists(file, error)) {
+    // A link counts, even one to nothing: a new database is never made through a link.
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         throw DatabaseError("cannot create database '" + path + "': file already exists");
     }
     std::unique_ptr<Connection> connection;

@@ -37,7 +37,7 @@ public:
     static Database openReadOnly(const std::string& path);
 
     // Creates an empty database file (header written), protected when a non-empty password is
-    // given. The file must not exist yet.
+    // given. The file must not exist yet, nor a symbolic link of that name.
     static Database create(const std::string& path,
                            const std::optional<std::string>& password = std::nullopt);
 

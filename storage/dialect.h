@@ -25,6 +25,7 @@ struct TranslatedStatement {
 //   "text"                  -> 'text' (double quotes delimit strings, as in Jet)
 //   [name]                  -> "name"
 //   [;database=PATH].table  -> "schema"."table", PATH to be attached under a schema from newSchemaName
+//                              (PATH a path, or a file: URI for a path with "]", "[" or ";")
 TranslatedStatement translateStatement(std::string_view statement, const std::vector<Token>& tokens,
                                        const std::function<std::string()>& newSchemaName);
 

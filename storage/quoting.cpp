@@ -1,5 +1,7 @@
 #include "storage/quoting.h"
 
+#include "storage/connection.h"
+
 namespace vamo::storage {
 namespace {
 
@@ -33,6 +35,10 @@ std::string quoted(const char* text) {
 
 std::string quotedIdentifier(std::string_view name) {
     return enclose(name, '"');
+}
+
+std::string databaseReference(std::string_view path) {
+    return "[;database=" + fileUri(path, false) + "]";
 }
 
 } // namespace vamo::storage

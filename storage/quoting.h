@@ -15,4 +15,9 @@ std::string quoted(const char* text);
 // A name as an SQL identifier: double quotes doubled, enclosed in double quotes.
 std::string quotedIdentifier(std::string_view name);
 
+// The reference "[;database=<file URI>]" to a second database file in a statement, for any path: the path
+// is written as a percent-encoded file: URI, so that "]", "[", ";" and blanks in it cannot end or split
+// the reference.
+std::string databaseReference(std::string_view path);
+
 } // namespace vamo::storage

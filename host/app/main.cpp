@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/dynamic_library.h"
 #include "platform/log.h"
+#include "platform/file_io.h"
 #include "platform/product_version.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
@@ -30,11 +31,15 @@
 
 namespace {
 
-constexpr const char* instanceMarker = "VYX_pt_2012_12_26_Tvamo_main_sh";
-
 // What a first start copies from the program folder into an empty station folder.
 const std::vector<std::filesystem::path> stationTemplates{"db/temp_mdb1.mdb", "db/temp_mdb2.mdb",
                                                           "db/temp_normal1.mdb", "db/temp_normal2.mdb"};
+
+// The files that only their owner writes and the group reads: the settings, the users with their password
+// hashes, the lab station key. A start takes the group's write access (and others' access) off those it
+// owns.
+const std::vector<std::filesystem::path> ownerWrittenFiles{"sys_set.ini", "db/sys_set.mdb",
+                                                           "lab-station-key"};
 
 void printHelp() {
     std::cout
@@ -126,9 +131,14 @@ int main(int argc, char** argv) {
     chooseFont(application);
     vamo::platform::QtDialogs dialogs([] { return QApplication::activeWindow(); });
 
+    // The lock lies in the station folder, so the folder is made first; the rest is readied under the lock.
+    const auto folders = vamo::platform::stationFolders();
     std::unique_ptr<vamo::platform::SingleInstanceLock> lock;
-    if (!vamo::platform::runShowingError(
-            dialogs, [&] { lock = vamo::platform::SingleInstanceLock::acquire(instanceMarker); })) {
+    if (!vamo::platform::runShowingError(dialogs, [&] {
+            vamo::platform::makeStationFolder(folders.station);
+            lock = vamo::platform::SingleInstanceLock::acquire(
+                vamo::platform::stationMarkerFile(folders.station));
+        })) {
         return 1;
     }
     if (!lock) {
@@ -137,7 +147,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const auto folders = vamo::platform::stationFolders();
     try {
         vamo::platform::prepareStationFolder(folders, stationTemplates);
     } catch (const std::exception& error) {
@@ -158,6 +167,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         dialogs.error(std::string("试验历史记录 output/history.mdb 无法打开: ") + error.what());
     }
+    std::vector<std::filesystem::path> ownerWritten;
+    for (const auto& name : ownerWrittenFiles) {
+        ownerWritten.push_back(folders.station / name);
+    }
+    vamo::platform::keepForOwner(ownerWritten);
     vamo::host::QtHostForms forms(folders, dialogs);
     Tvamo_main window({folders, dialogs, forms, [&lock] { lock.reset(); }, [] { endAtOnce(); }});
     forms.setOwner(&window);

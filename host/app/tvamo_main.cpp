@@ -222,7 +222,7 @@ bool Tvamo_main::Station::startUp() {
     controls->linkLabel().setText(qt(host::linkLabelUnknown));
     if (run->settings().uploadSwitch == 1) {
         handled([&] {
-            if (const auto message = host::startUploadProgram(env.folders.station)) {
+            if (const auto message = host::startUploadProgram(env.folders.station, env.folders.program)) {
                 env.dialogs.message(*message, "");
             }
         });

@@ -4,6 +4,8 @@
 #include "host/settings/single_settings.h"
 #include "platform/dialogs.h"
 
+#include <stdexcept>
+
 namespace vamo::users {
 
 std::vector<std::string> Login::userNames() const {
@@ -26,18 +28,50 @@ int Login::selectedPort() const {
     return settings::readSerialSettings(settingsFile_).port;
 }
 
-bool Login::submit(std::string_view userText, std::string_view password, std::string_view portText,
-                   LoginState& state) {
+bool needsNewPassword(const UserStore& users, const UserRow& user, std::string_view password) {
+    return user.name == builtInUser && password == builtInPassword && users.checkPassword(user, password);
+}
+
+LoginOutcome Login::submit(std::string_view userText, std::string_view password, std::string_view portText,
+                           LoginState& state) {
     const auto user = users_.find(userText);
     if (!user || !users_.checkPassword(*user, password)) {
         dialogs_.message("密码错误", "错误");
-        return false;
+        return LoginOutcome::Refused;
+    }
+    if (needsNewPassword(users_, *user, password)) {
+        return LoginOutcome::NewPasswordNeeded;
     }
     state.userName = user->name;
     state.role = user->role;
-    return platform::runShowingError(dialogs_, [&] {
+    const bool portTaken = platform::runShowingError(dialogs_, [&] {
         const int port = controller::portNumberFromText(portText);
         settings::writeSerialPort(settingsFile_, port - 1);
+    });
+    return portTaken ? LoginOutcome::LoggedOn : LoginOutcome::Refused;
+}
+
+bool Login::replaceInitialPassword(std::string_view userName, std::string_view password,
+                                   std::string_view repeated) {
+    const std::string caption(newPasswordCaption);
+    if (password.empty()) {
+        dialogs_.message("新密码不能为空", caption);
+        return false;
+    }
+    if (password != repeated) {
+        dialogs_.message("两次输入的新密码不一致", caption);
+        return false;
+    }
+    if (password == builtInPassword) {
+        dialogs_.message("新密码不能是初始密码", caption);
+        return false;
+    }
+    return platform::runShowingError(dialogs_, [&] {
+        const auto user = users_.find(userName);
+        if (!user || !needsNewPassword(users_, *user, builtInPassword)) {
+            throw std::runtime_error("用户 " + std::string(userName) + " 的初始密码已经修改过");
+        }
+        users_.setPassword(user->id, password);
     });
 }
 
@@ -51,14 +85,18 @@ bool UserAdministration::addUser() {
         dialogs_.message("用户名重复!", "用户名重复");
         return false;
     }
-    if (*name == builtInUser) {
-        users_.add(builtInUser, builtInPassword, adminRole);
-        return true;
-    }
     const auto password = dialogs_.input("输入密码", "输入用户密码：");
     if (!password || password->empty()) {
         dialogs_.message("密码空!", "密码不能为空");
         return false;
+    }
+    if (*name == builtInUser) {
+        if (*password == builtInPassword) {
+            dialogs_.message("admin 的密码不能是初始密码", "密码无效");
+            return false;
+        }
+        users_.add(builtInUser, *password, adminRole);
+        return true;
     }
     users_.add(*name, *password, testerRole);
     return true;

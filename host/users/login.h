@@ -15,6 +15,14 @@ struct LoginState {
     std::string role;
 };
 
+enum class LoginOutcome {
+    Refused,
+    // The user and password are right, but the password is the initial one of admin: a new password must
+    // be chosen (Login::replaceInitialPassword) before the user may log on.
+    NewPasswordNeeded,
+    LoggedOn,
+};
+
 // What the login dialog 登录 does, without its widgets.
 class Login {
 public:
@@ -29,10 +37,17 @@ public:
     static std::vector<std::string> portNames();
     int selectedPort() const;
 
-    // 登录: true when the dialog may close. A wrong user or password shows "密码错误" / "错误"; a port text
-    // without digits is reported as an error after the user has been taken over.
-    bool submit(std::string_view userText, std::string_view password, std::string_view portText,
-                LoginState& state);
+    // 登录: LoggedOn when the dialog may close. A wrong user or password shows "密码错误" / "错误"; a port
+    // text without digits is reported as an error after the user has been taken over. admin with the
+    // initial password 583 is NewPasswordNeeded before anything else: no user taken over, no port written.
+    LoginOutcome submit(std::string_view userText, std::string_view password, std::string_view portText,
+                        LoginState& state);
+
+    // The new password of `userName`, who logged on with the initial password: stored only when it is not
+    // empty, typed the same twice and not the initial password, and the user still has the initial one;
+    // else a message says why. True when stored.
+    bool replaceInitialPassword(std::string_view userName, std::string_view password,
+                                std::string_view repeated);
 
 private:
     UserStore& users_;
@@ -40,12 +55,19 @@ private:
     platform::Dialogs& dialogs_;
 };
 
+// Whether `user`, logging on with `password`, must first replace the initial password: admin, with 583.
+bool needsNewPassword(const UserStore& users, const UserRow& user, std::string_view password);
+
+// The texts of the dialog that asks for the new password.
+inline constexpr std::string_view newPasswordCaption = "修改初始密码";
+
 // What the user dialog 用户管理 does with its buttons, without its widgets.
 class UserAdministration {
 public:
     UserAdministration(UserStore& users, platform::Dialogs& dialogs) : users_(users), dialogs_(dialogs) {}
 
-    // 新增用户. True when a user was added.
+    // 新增用户. True when a user was added. Every user is given a password, admin too (never the initial
+    // one again: admin comes back with the role Admin and the password typed).
     bool addUser();
     // 删除用户 of the grid's current row. True when the row was deleted.
     bool deleteUser(const UserRow& current);

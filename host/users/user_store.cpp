@@ -40,6 +40,10 @@ void UserStore::ensureExists() {
         database.execute("insert into 用户组(用户名,密码,权限) values(?,?,?)",
                          {std::string(builtInUser), hashPassword(builtInPassword), std::string(adminRole)});
     }
+    // The password hashes: written by the account that made the file, read by the group.
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read
+                                                | std::filesystem::perms::owner_write
+                                                | std::filesystem::perms::group_read);
     std::filesystem::rename(temporary, path_);
 }
 

@@ -1,5 +1,6 @@
 -- Version 2: the stations' histories (output/history.mdb) as labsync read them, and what it found wrong
--- with them. Applied after lab_schema.sql by `labsync --init`, and alone to a database of version 1.
+-- with them. Applied by `labsync --init` after lab_schema.sql, or alone to a database of version 1, as the
+-- tables' owner vamo_lab_owner and followed by lab_access.sql (who may do what, these tables included).
 
 -- Every entry of a station's history that labsync has read, as it was when first read. labsync only
 -- adds rows; an entry the station changes later stays here as it was (the change becomes a finding).
@@ -59,12 +60,10 @@ create index history_findings_by_station on history_findings (station_id, found_
 -- A group row keeps the content it was mirrored with: the content hash in the history's form (hex
 -- SHA-256, null for rows mirrored without a history), and who deleted it and why (the group-deleted
 -- entry). A file name used again after a deletion gets a row of its own, so that the deleted group
--- stays as it was: one row per file name is live, any number are deleted.
+-- stays as it was: one row per file name is live, any number are deleted (the index groups_live_file).
 alter table groups add column if not exists history_hash text;
 alter table groups add column if not exists deleted_by text;
 alter table groups add column if not exists deleted_reason text;
 alter table groups add column if not exists deleted_seq bigint;
-alter table groups drop constraint if exists groups_station_id_file_name_key;
-create unique index if not exists groups_live_file on groups (station_id, file_name) where deleted_at is null;
 
 update lab_schema set version = 2;

@@ -1,5 +1,6 @@
 -- The lab database: the records of every station, mirrored from the stations' group files by labsync.
--- Applied by `labsync --init` in one transaction; labsync checks lab_schema.version at every start.
+-- Applied by `labsync --init` in one transaction, as the tables' owner vamo_lab_owner, followed by
+-- lab_access.sql (who may do what); labsync checks lab_schema.version at every start.
 -- Texts are kept exactly as the stations stored them; dates, forces and strengths are also kept as
 -- dates and numbers beside their texts (null where the text holds none).
 
@@ -8,11 +9,15 @@ insert into lab_schema (version) values (1);
 
 -- One station folder. station_key is made once by the station's first mirror and kept in the folder
 -- (lab-station-key); origin names the machine and folder that registered it, so that a copied folder
--- running elsewhere with the same key is refused instead of overwriting the first one's records.
+-- running elsewhere with the same key is refused instead of overwriting the first one's records. A station
+-- the lab's administrator registered (labsync --add-station) has the name the lab shows and the login
+-- role that mirrors it; its key and origin are set by its first mirror and kept.
 create table stations (
     id             bigserial primary key,
-    station_key    text not null unique,
-    origin         text not null,
+    station_key    text unique,
+    origin         text,
+    name           text,
+    role_name      text, -- unique (lab_access.sql)
     unit_id        text not null default '',
     unit_name      text not null default '',
     machine_serial text not null default '',
@@ -45,9 +50,10 @@ create table groups (
     file_inode       bigint not null,
     file_settled     boolean not null,
     mirrored_at      timestamptz not null default now(),
-    deleted_at       timestamptz,
-    unique (station_id, file_name)
+    deleted_at       timestamptz
 );
+-- A group marked deleted stays as it is; a file of its name that comes back is a group row of its own.
+create unique index groups_live_file on groups (station_id, file_name) where deleted_at is null;
 create index groups_by_date on groups (test_date, method) where deleted_at is null;
 create index groups_by_number on groups (method, group_number) where deleted_at is null;
 create index groups_by_station_date on groups (station_id, method, test_date) where deleted_at is null;
@@ -82,6 +88,6 @@ create table summary_rows (
     row_id        integer not null,
     column_names  text[] not null,
     column_values text[] not null,
-    deleted_at    timestamptz,
-    primary key (station_id, row_id)
+    deleted_at    timestamptz
 );
+create unique index summary_rows_live on summary_rows (station_id, row_id) where deleted_at is null;

@@ -1,6 +1,8 @@
 #include "plugin/frame/group_file.h"
 
 #include "platform/ascii_text.h"
+#include "platform/file_io.h"
+#include "platform/platform_error.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/partial_file.h"
 #include "plugin/frame/plugin_error.h"
@@ -93,8 +95,11 @@ storage::Database createGroupFile(const std::filesystem::path& path,
     const PartialFile partial{path.parent_path() / ".vamo-group-in-making.mdb"};
     partial.remove(); // a leftover of an interrupted creation, with its journal
     try {
-        std::filesystem::copy_file(templatePath, partial.path,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Never through a link planted under the temporary name.
+        if (!platform::copyToNewFile(templatePath, partial.path)) {
+            throw GroupFileError("无法建立组记录文件 " + path.string() + ": " + partial.path.string()
+                                 + " 已存在且无法删除");
+        }
         {
             auto database = storage::Database::open(partial.path.string());
             storage::Transaction transaction(database);
@@ -112,6 +117,9 @@ storage::Database createGroupFile(const std::filesystem::path& path,
     } catch (const std::filesystem::filesystem_error& error) {
         partial.remove();
         throw GroupFileError("无法建立组记录文件 " + path.string() + ": " + error.code().message());
+    } catch (const platform::FileError& error) {
+        partial.remove();
+        throw GroupFileError("无法建立组记录文件 " + path.string() + ": " + error.what());
     } catch (...) {
         partial.remove();
         throw;

@@ -1,6 +1,7 @@
 #include "plugin/frame/normal_database.h"
 
 #include "platform/file_io.h"
+#include "platform/platform_error.h"
 #include "plugin/frame/partial_file.h"
 
 #include <system_error>
@@ -35,7 +36,9 @@ storage::Database openNormalDatabase(const std::filesystem::path& stationFolder,
     const PartialFile partial{path.parent_path() / (".vamo-making-" + path.filename().string())};
     partial.remove(); // a leftover of an interrupted creation, with its journal
     try {
-        std::filesystem::copy_file(*source, partial.path, std::filesystem::copy_options::overwrite_existing);
+        if (!platform::copyToNewFile(*source, partial.path)) {
+            throw platform::FileError(partial.path.string() + " is in the way and cannot be removed");
+        }
         storage::Database::open(partial.path.string(), password).execute(createStatement);
         platform::replaceWithFinishedFile(partial.path, path);
     } catch (const std::filesystem::filesystem_error& error) {

@@ -1,6 +1,7 @@
 #include "plugin/frame/plugin_module.h"
 
 #include "platform/log.h"
+#include "platform/platform_error.h"
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/group_history.h"
 #include "plugin/frame/plugin_error.h"
@@ -75,6 +76,11 @@ void PluginModule::Modalclose() {
     }
     try {
         panel_->save_menu(sysSetIni());
+    } catch (const platform::FileOfAnotherAccountError& error) {
+        // The settings belong to the account that made them: another operator's last choices are not
+        // kept, which is no fault of this run.
+        platform::logWarning(platform::LogArea::Plugin,
+                             std::string("the panel choices are not kept: ") + error.what());
     } catch (...) {
         panel_.reset();
         throw;

@@ -3,6 +3,7 @@
 #include "platform/ascii_text.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/query.h"
+#include "storage/quoting.h"
 
 #include <array>
 #include <vector>
@@ -52,11 +53,9 @@ std::string curveSource(const std::filesystem::path& stationFolder, std::string_
     if (curveTable.empty() || breaksReference(curveTable)) {
         throw PluginError("曲线表名\"" + std::string(curveTable) + "\"无效");
     }
-    const std::string path = (stationFolder / "db" / file).string();
-    if (breaksReference(path)) {
-        throw PluginError("曲线数据库的路径" + path + "含有\"[\", \"]\"或\";\", 无法读取");
-    }
-    return "[;database=" + path + "].[" + std::string(curveTable) + "]";
+    // The folder's path may hold any character: it stands in the statement as a percent-encoded URI.
+    return storage::databaseReference((stationFolder / "db" / file).string()) + ".[" + std::string(curveTable)
+           + "]";
 }
 
 bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string& source) {

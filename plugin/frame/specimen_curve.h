@@ -13,9 +13,9 @@
 namespace vamo::plugin {
 
 // The curve table as the source of a statement on the group record file:
-// "[;database=<station>/db/<curveFile>].[<curveTable>]", attached read-only while the statement runs.
-// Throws PluginError when the file is no plain file name in the db folder or a name cannot stand in a
-// statement (brackets, ";", control characters).
+// "[;database=<URI of station/db/curveFile>].[<curveTable>]", attached read-only while the statement
+// runs; the station folder's path may hold any character. Throws PluginError when the file is no plain
+// file name in the db folder or a name cannot stand in a statement (brackets, ";", control characters).
 std::string curveSource(const std::filesystem::path& stationFolder, std::string_view curveFile,
                         std::string_view curveTable);
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The lab database from end to end: a local PostgreSQL cluster, this station (north) naming it in its
-# settings with labsync beside it, and a second station folder (south) mirrored into it as well.
+# The lab database from end to end: a local PostgreSQL cluster with TLS (scripts/lab-db.sh), its roles set up
+# by the lab's administrator (labsync --init, --add-station, --add-reader), this station (north) naming it
+# in its settings with labsync beside it as the role north, and a second station folder (south) mirrored
+# into it as south. The record browser reads it as the role browser, which only reads.
 #   lab_under_xvfb.sh STATION_DIR LOADSIM LABSYNC LAB_DB_SCRIPT ARTIFACT_DIR
 # A conccomp group is played with loadsim at north (real vamodesk, plug-in and clicks under an X server);
 # within 10 s of the group's end its three specimens and curves must be in the lab database. South's group
@@ -46,10 +48,31 @@ lab_sql() {
     "$psql_bin" -d "$connection" -Atqc "$1" 2>> "$work/psql.log"
 }
 
-"$labsync" --station "$station" --db "$connection" --save-db --init > "$work/labsync-init.log" 2>&1 ||
-    fail "labsync --init failed"
+# The lab's administrator (the superuser on the server's socket): the roles and tables, a role for each
+# station and one for the record browsers. Each role's password goes from labsync's output into a
+# passfile of its own (mode 0600) and nowhere else; the roles connect over TLS, verified with the test CA.
+"$labsync" --db "$connection" --init > "$work/labsync-init.log" 2>&1 || fail "labsync --init failed"
+tls=$("$lab_db" tcp "$lab_dir")
+add_role() {
+    local output line
+    output=$("$labsync" --db "$connection" "$1" "$2" 2> "$work/labsync-add-$2.log") || fail "labsync $1 $2 failed"
+    line=$(grep -o "[*]:[*]:lab:$2:[A-Za-z0-9]*" <<< "$output") || fail "labsync $1 $2 printed no passfile line"
+    (umask 077 && echo "$line" > "$work/$2.pgpass")
+    if [ -n "${VAMO_LAB_PASSWORD_LIST:-}" ]; then
+        echo "${line##*:}" >> "$VAMO_LAB_PASSWORD_LIST"
+    fi
+    echo "$tls user=$2 passfile='$work/$2.pgpass'"
+}
+north_db=$(add_role --add-station north)
+south_db=$(add_role --add-station south)
+reader_db=$(add_role --add-reader browser)
+"$labsync" --station "$station" --db "$north_db" --save-db --save-reader "$reader_db" > "$work/labsync-save.log" 2>&1 ||
+    fail "labsync --save-db --save-reader failed"
 grep -q "^\[lab\]" "$station/sys_set.ini" || fail "the station's settings do not name the lab database"
-printf '[peizhi_set]\nsbmc=north\n' > "$station/shangchuan/pz_set.ini"
+grep -q "^reader=.*user=browser" "$station/sys_set.ini" || fail "the station's settings do not name the reader"
+grep -q "password" "$station/sys_set.ini" && fail "the station's settings hold a password"
+# The lab shows the names its administrator registered, not what a station calls itself.
+printf '[peizhi_set]\nsbmc=claims-to-be-south\n' > "$station/shangchuan/pz_set.ini"
 "$labsync" --station "$station" > "$work/labsync.log" 2>&1 &
 pids+=($!)
 
@@ -97,7 +120,7 @@ printf '[peizhi_set]\nsbmc=south\n' > "$south/shangchuan/pz_set.ini"
 cp "$group" "$south/output/$name"
 sqlite3 "$south/output/$name" "update test_set set str = 'south-1' where name = '试件编号';
     update result1 set str = '99.99' where result_name = '峰值'" || fail "cannot renumber south's group"
-"$labsync" --station "$south" --db "$connection" --once > "$work/labsync-south.log" 2>&1 ||
+"$labsync" --station "$south" --db "$south_db" --once > "$work/labsync-south.log" 2>&1 ||
     fail "labsync of south failed"
 [ "$(lab_sql "select count(*) from groups where deleted_at is null")" = "2" ] || fail "south's group is not mirrored"
 

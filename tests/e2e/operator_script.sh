@@ -99,9 +99,7 @@ start_station() {
     pids+=($host)
     local login
     login=$(wait_window "登录" 20) || fail "no login dialog"
-    xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
-    xdotool type --delay 30 583
-    xdotool key Return
+    log_in "$login"
 }
 
 wait_main_window() {

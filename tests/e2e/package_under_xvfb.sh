@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The station as a lab's IT installs it: builds the Debian package, checks it with lintian (no errors;
-# the warnings are printed), installs it with dpkg, runs the installed programs (vamodesk --version, a
+# the warnings are printed), installs it with dpkg (postinst makes /var/lib/vamodesk alone, and run again
+# follows no link planted below it), runs the installed programs (vamodesk --version, a
 # whole group played by the installed loadsim to the installed vamodesk on /var/lib/vamodesk, then
 # vamodesk --report of that group), checks that nothing was written below /usr/lib/vamodesk, removes
 # the package and checks that the records stay. Whatever happens, the machine is left as it was: the
@@ -56,7 +57,24 @@ for file in /usr/bin/vamodesk /usr/bin/loadsim /usr/bin/uplink /usr/bin/labsync 
     /usr/share/applications/vamodesk.desktop /usr/share/icons/hicolor/scalable/apps/vamodesk.svg; do
     [ -e "$file" ] || fail "the package did not install $file"
 done
-[ "$(stat -c '%G %a' /var/lib/vamodesk)" = "vamodesk 2775" ] || fail "/var/lib/vamodesk is $(stat -c '%G %a' /var/lib/vamodesk)"
+[ "$(stat -c '%U %G %a' /var/lib/vamodesk)" = "root vamodesk 3770" ] \
+    || fail "/var/lib/vamodesk is $(stat -c '%U %G %a' /var/lib/vamodesk)"
+[ -z "$(ls -A /var/lib/vamodesk)" ] || fail "postinst made more than /var/lib/vamodesk: $(ls -A /var/lib/vamodesk)"
+
+# postinst again (as an upgrade runs it) with links a member planted where subfolders would be, and a
+# folder of an earlier version: it follows no link, and the earlier folder gets the station's mode.
+mkdir -m 0755 "$work/target-db" "$work/target-output"
+ln -s "$work/target-db" /var/lib/vamodesk/db
+ln -s "$work/target-output" /var/lib/vamodesk/output
+chown -h nobody /var/lib/vamodesk/db
+mkdir -m 2775 /var/lib/vamodesk/print
+targets_before=$(stat -c '%U %G %a' "$work/target-db" "$work/target-output")
+dpkg -i "$deb" > "$work/dpkg-again.log" 2>&1 || fail "dpkg -i over the installed package failed: $(cat "$work/dpkg-again.log")"
+[ "$(stat -c '%U %G %a' "$work/target-db" "$work/target-output")" = "$targets_before" ] \
+    || fail "postinst followed a planted link: $(stat -c '%n %U %G %a' "$work/target-db" "$work/target-output")"
+[ -L /var/lib/vamodesk/db ] && [ -L /var/lib/vamodesk/output ] || fail "postinst replaced a planted link"
+[ "$(stat -c '%a' /var/lib/vamodesk/print)" = 2770 ] || fail "an earlier print folder is $(stat -c '%a' /var/lib/vamodesk/print)"
+rm /var/lib/vamodesk/db /var/lib/vamodesk/output
 program_files=$(folder_manifest /usr/lib/vamodesk)
 
 version=$(vamodesk --version) || fail "vamodesk --version failed"
@@ -73,6 +91,8 @@ station=/var/lib/vamodesk
 data=/var/lib/vamodesk
 vamodesk=/usr/bin/vamodesk
 loadsim=/usr/bin/loadsim
+# The serial port's folder as the README has the lab make it for a link to the adapter.
+install -d -m 2770 -o root -g vamodesk /var/lib/vamodesk/dev
 start_loadsim --noise 0 --seed 1 --breaks 30,32,40 --rate 15 --hold 1 --pause 3 --start-delay 2
 start_station
 wait_main_window
@@ -100,5 +120,10 @@ dpkg -r vamodesk > "$work/dpkg-r.log" 2>&1 || fail "dpkg -r failed: $(cat "$work
 [ ! -e /usr/lib/vamodesk/vamodesk ] && [ ! -e /usr/bin/vamodesk ] || fail "dpkg -r left the program"
 [ -f "$group" ] || fail "dpkg -r removed the records"
 [ -f /var/lib/vamodesk/output/Normal.mdb ] || fail "dpkg -r removed the summary database"
+# The folders the station made at its start: the settings and the users kept for their owner.
+[ "$(stat -c '%a' /var/lib/vamodesk/db /var/lib/vamodesk/output)" = "$(printf '3770\n2770')" ] \
+    || fail "the station made its folders $(stat -c '%n %a' /var/lib/vamodesk/db /var/lib/vamodesk/output)"
+[ "$(stat -c '%a' /var/lib/vamodesk/db/sys_set.mdb /var/lib/vamodesk/sys_set.ini)" = "$(printf '640\n640')" ] \
+    || fail "the users and settings files are $(stat -c '%n %a' /var/lib/vamodesk/db/sys_set.mdb /var/lib/vamodesk/sys_set.ini)"
 
 echo "the installed package: all checks passed"

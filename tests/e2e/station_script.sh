@@ -70,7 +70,30 @@ folder_manifest() {
 
 # A copy of the station folder $1 as a fresh station in $station: no settings, users, records or links;
 # its own runtime folder (single-instance lock) and no offscreen platform.
+# The password of admin: the initial 583 of a fresh station until log_in has replaced it at the first
+# log-on, then $new_admin_password.
+admin_password=583
+new_admin_password=e2e-admin
+# Logs in as admin in the log-on dialog $1: the password and Return; at the first log-on with the initial
+# password, the new one twice in 修改初始密码, which must come before anything else.
+log_in() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    xdotool type --delay 30 "$admin_password"
+    xdotool key Return
+    if [ "$admin_password" = 583 ]; then
+        local change
+        change=$(wait_window "修改初始密码" 10) || fail "the first log-on with 583 asked for no new password"
+        xdotool windowactivate --sync "$change" 2>/dev/null || xdotool windowfocus --sync "$change"
+        xdotool type --delay 30 "$new_admin_password"
+        xdotool key Tab
+        xdotool type --delay 30 "$new_admin_password"
+        xdotool key Return
+        admin_password=$new_admin_password
+    fi
+}
+
 fresh_station() {
+    admin_password=583
     station=$work/station
     cp -a "$1/." "$station"
     rm -f "$station/sys_set.ini" "$station/db/sys_set.mdb" "$station/db/temp_mdb.mdb"

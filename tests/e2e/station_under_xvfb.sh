@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real station under an X server: the vamodesk binary of the station folder against loadsim on a
-# pseudo-terminal as COM1. Logs in as admin / 583 by typing into the password field, checks the poll
+# pseudo-terminal as COM1. Logs in as admin / 583 by typing into the password field (and sets a new
+# password in 修改初始密码, which the first log-on asks for), checks the poll
 # sequence the simulator receives and that the force display follows the simulator (through garbage on
 # the line, which the log reports), takes a screenshot, and checks the single-instance rule and the
 # shutdown on SIGTERM.
@@ -27,9 +28,7 @@ start_loadsim --breaks 40 --rate 4 --pause 1 --noise 0 --seed 1 --garbage 0.2 --
 host1=$!
 pids+=($host1)
 login=$(wait_window "登录" 15) || fail "no login dialog"
-xdotool windowfocus --sync "$login"
-xdotool type --delay 30 583
-xdotool key Return
+log_in "$login"
 
 # Method messages ("功能无效" when a plug-in is missing) are answered so that start-up goes on.
 for _ in $(seq 1 30); do

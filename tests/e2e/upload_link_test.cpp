@@ -25,7 +25,7 @@ bool holds(const std::string& line, const std::string& member) {
 struct UploadLink : ::testing::Test, StationRun {};
 
 TEST_F(UploadLink, AnAeratedBlockGroupReachesTheStandInUploadProgram) {
-    std::filesystem::copy_file(UPLINK_PATH, station / "shangchuan/uplink");
+    std::filesystem::copy_file(UPLINK_PATH, station / "uplink"); // the program folder's
     station.write("shangchuan/pz_set.ini", "[peizhi_set]\ndwid=D-17\ndwmc=第二检测站\nccbh=F-001\nsbbh=S-9\n"
                                            "sbmc=压力机\nhjwd=21\n");
     startController("30,32,40", "10", "4");

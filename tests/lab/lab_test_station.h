@@ -3,6 +3,7 @@
 // A station folder with group files, and a lab database of its own to mirror it into, for the tests of the
 // lab database, of labsync and of the record browser's lab source.
 
+#include "lab/lab_roles.h"
 #include "lab/lab_schema.h"
 #include "tests/support/group_file_fixture.h"
 #include "tests/support/lab_server.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vamo::lab::testing {
@@ -29,6 +33,27 @@ inline std::string freshLabDatabase(vamo::testing::LabServer& server, const std:
     PgConnection pg(connection);
     initLabSchema(pg);
     return connection;
+}
+
+// Adds a password the tests were issued to the list (VAMO_LAB_PASSWORD_LIST) that the test
+// lab_test_logs_hold_no_password looks for in the logs of the run.
+inline void rememberIssuedPassword(const std::string& password) {
+    const char* list = std::getenv("VAMO_LAB_PASSWORD_LIST");
+    if (list != nullptr && *list != '\0' && !password.empty()) {
+        std::ofstream(list, std::ios::app) << password << "\n";
+    }
+}
+
+// The TLS connection string of an issued role on database `database`, its password in a passfile of its
+// own in `folder` (mode 0600), as a station or reader is told to connect.
+inline std::string roleConnection(const vamo::testing::LabServer& server, const std::string& database,
+                                  const IssuedRole& issued, const std::filesystem::path& folder) {
+    const auto passfile = folder / (issued.role + ".pgpass");
+    std::ofstream(passfile) << "*:*:" << database << ":" << issued.role << ":" << issued.password << "\n";
+    std::filesystem::permissions(passfile,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    rememberIssuedPassword(issued.password);
+    return server.tlsConnection(database) + " user=" + issued.role + " passfile='" + passfile.string() + "'";
 }
 
 // A conccomp group file "SNKY-<number>$28.mdb" with `specimens` specimens of curves of `points` points.

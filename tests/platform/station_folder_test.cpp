@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vamo::platform {
@@ -102,6 +103,12 @@ TEST(StationFolder, AnOptionWithoutAFolderIsRefused) {
     }
 }
 
+mode_t folderModeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
 TEST(StationFolder, AFirstStartMakesTheFoldersAndCopiesTheTemplatesWithoutOverwriting) {
     test::TempFolder program;
     test::TempFolder parent;
@@ -110,27 +117,63 @@ TEST(StationFolder, AFirstStartMakesTheFoldersAndCopiesTheTemplatesWithoutOverwr
     test::writeBytes(program.path() / "db" / "first.mdb", "template one");
     test::writeBytes(program.path() / "db" / "second.mdb", "template two");
     fs::permissions(program.path() / "db" / "first.mdb", fs::perms::owner_read | fs::perms::group_read);
-    fs::create_directories(station / "db");
-    test::writeBytes(station / "db" / "second.mdb", "the station's own");
     const std::vector<fs::path> templates{"db/first.mdb", "db/second.mdb", "db/missing.mdb"};
+    const mode_t previousMask = ::umask(002);
 
     prepareStationFolder({program.path(), station}, templates);
 
-    for (const char* sub : {"db", "output", "print", "shangchuan", "dev"}) {
+    // The station folder and db/ keep each member's files for that member (the settings, the users).
+    EXPECT_EQ(folderModeOf(station), 03770u) << std::oct << folderModeOf(station);
+    EXPECT_EQ(folderModeOf(station / "db"), 03770u) << std::oct << folderModeOf(station / "db");
+    for (const char* sub : {"output", "print", "shangchuan", "dev"}) {
         EXPECT_TRUE(fs::is_directory(station / sub)) << sub;
+        EXPECT_EQ(folderModeOf(station / sub), 02770u) << sub;
     }
     EXPECT_EQ(test::readBytes(station / "db" / "first.mdb"), "template one");
-    EXPECT_EQ(test::readBytes(station / "db" / "second.mdb"), "the station's own");
-    EXPECT_FALSE(fs::exists(station / "db" / "missing.mdb"));
-    const fs::perms copied = fs::status(station / "db" / "first.mdb").permissions();
-    EXPECT_NE(copied & fs::perms::owner_write, fs::perms::none)
+    EXPECT_EQ(folderModeOf(station / "db" / "first.mdb"), 0664u)
         << "a copy of a read-only template is writable";
-    EXPECT_NE(copied & fs::perms::group_write, fs::perms::none) << "the station's group shares the copy";
+    EXPECT_EQ(test::readBytes(station / "db" / "second.mdb"), "template two");
+    EXPECT_FALSE(fs::exists(station / "db" / "missing.mdb"));
 
-    // A second start changes nothing.
+    // A second start changes nothing, nor does it touch the modes of folders that exist.
     test::writeBytes(station / "db" / "first.mdb", "used since");
+    fs::permissions(station / "output", fs::perms::others_read, fs::perm_options::add);
     prepareStationFolder({program.path(), station}, templates);
     EXPECT_EQ(test::readBytes(station / "db" / "first.mdb"), "used since");
+    EXPECT_EQ(folderModeOf(station / "output"), 02774u);
+
+    // Under a narrower umask the folders are narrower too.
+    ::umask(027);
+    const fs::path second = parent.path() / "second-station";
+    prepareStationFolder({program.path(), second}, templates);
+    EXPECT_EQ(folderModeOf(second), 03750u);
+    EXPECT_EQ(folderModeOf(second / "output"), 02750u);
+    EXPECT_EQ(folderModeOf(second / "db" / "first.mdb"), 0640u);
+    ::umask(previousMask);
+}
+
+// Links planted where the first start copies a template: nothing is written through them.
+TEST(StationFolder, TheTemplateCopyNeverWritesThroughALink) {
+    test::TempFolder program;
+    test::TempFolder station;
+    test::TempFolder elsewhere;
+    fs::create_directories(program.path() / "db");
+    test::writeBytes(program.path() / "db" / "first.mdb", "template one");
+    test::writeBytes(program.path() / "db" / "second.mdb", "template two");
+    fs::create_directories(station.path() / "db");
+    test::writeBytes(elsewhere.path() / "first", "not the station's");
+    test::writeBytes(elsewhere.path() / "partial", "not the station's");
+    fs::create_symlink(elsewhere.path() / "first", station.path() / "db" / "first.mdb");
+    fs::create_symlink(elsewhere.path() / "partial", station.path() / "db" / "second.mdb.partial");
+    fs::create_symlink(elsewhere.path() / "made", station.path() / "db" / "second.mdb.new");
+
+    prepareStationFolder({program.path(), station.path()}, {"db/first.mdb", "db/second.mdb"});
+
+    EXPECT_TRUE(fs::is_symlink(station.path() / "db" / "first.mdb")) << "a link is no missing file";
+    EXPECT_EQ(test::readBytes(elsewhere.path() / "first"), "not the station's");
+    EXPECT_EQ(test::readBytes(elsewhere.path() / "partial"), "not the station's");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "made"));
+    EXPECT_EQ(test::readBytes(station.path() / "db" / "second.mdb"), "template two");
 }
 
 TEST(StationFolder, OneFolderForBothCopiesNothing) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,22 +59,36 @@ void killAndReap(pid_t child, int signal) {
     ::waitpid(child, &status, 0);
 }
 
-TEST(SingleInstanceLock, SecondInstanceIsRefusedWhileTheFirstRunsAndAKilledOneBlocksNothing) {
-    TempFolder runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    const std::string name = "vamo-test-instance";
-    const pid_t first = childHolding([&] { return SingleInstanceLock::acquire(name); });
+TEST(SingleInstanceLock, OneStationPerFolderAndAKilledOneBlocksNothing) {
+    TempFolder station;
+    const auto marker = stationMarkerFile(station.path());
+    EXPECT_EQ(marker.parent_path(), station.path());
+    const pid_t first = childHolding([&] { return SingleInstanceLock::acquire(marker); });
 
-    EXPECT_EQ(SingleInstanceLock::acquire(name), nullptr) << "a second start is refused";
-    EXPECT_EQ(SingleInstanceLock::acquire(name), nullptr) << "and a third";
+    EXPECT_EQ(SingleInstanceLock::acquire(marker), nullptr) << "a second start is refused";
+    EXPECT_EQ(SingleInstanceLock::acquire(marker), nullptr) << "and a third";
     EXPECT_EQ(::kill(first, 0), 0) << "the first instance keeps running";
+    TempFolder otherStation;
+    EXPECT_NE(SingleInstanceLock::acquire(stationMarkerFile(otherStation.path())), nullptr)
+        << "a station on another folder runs beside it";
 
     killAndReap(first, SIGKILL);
-    auto next = SingleInstanceLock::acquire(name);
+    auto next = SingleInstanceLock::acquire(marker);
     EXPECT_NE(next, nullptr) << "a killed instance leaves no marker behind";
     next->release();
-    EXPECT_NE(SingleInstanceLock::acquire(name), nullptr);
-    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_NE(SingleInstanceLock::acquire(marker), nullptr);
+}
+
+// The marker lies in the station folder or nowhere: no other folder stands in for a missing one, and a
+// link planted in its place is not followed.
+TEST(SingleInstanceLock, TheMarkerIsInTheStationFolderOnly) {
+    TempFolder folder;
+    EXPECT_THROW(SingleInstanceLock::acquire(stationMarkerFile(folder / "missing")), std::runtime_error);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    const auto marker = stationMarkerFile(folder.path());
+    fs::create_symlink(folder / "elsewhere", marker);
+    EXPECT_THROW(SingleInstanceLock::acquire(marker), std::runtime_error);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
 }
 
 TEST(SharedMemoryRegion, ZeroFilledWhileItLivesAndRemovedAfterwards) {
@@ -88,6 +103,49 @@ TEST(SharedMemoryRegion, ZeroFilledWhileItLivesAndRemovedAfterwards) {
         ::close(fd);
     }
     EXPECT_LT(::shm_open(("/" + name).c_str(), O_RDONLY, 0), 0);
+}
+
+TEST(SharedMemoryRegion, OurOwnLeftoverIsMadeAnewAndAnotherAccountsRegionIsRefused) {
+    const std::string name = "vamo-test-leftover";
+    const std::string object = "/" + name;
+    const int leftover = ::shm_open(object.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(leftover, 0);
+    ASSERT_EQ(::ftruncate(leftover, 16), 0);
+    ASSERT_EQ(::write(leftover, "stale", 5), 5);
+    ::close(leftover);
+    {
+        auto region = SharedMemoryRegion::create(name, 256);
+        const auto* bytes = static_cast<const unsigned char*>(region->data());
+        EXPECT_TRUE(std::all_of(bytes, bytes + 256, [](unsigned char b) { return b == 0; }));
+        struct stat status {};
+        const int fd = ::shm_open(object.c_str(), O_RDONLY, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fstat(fd, &status), 0);
+        ::close(fd);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "made anew for this account alone";
+        EXPECT_EQ(status.st_size, 256);
+    }
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a region as another account";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool made = ::setgid(65534) == 0 && ::setuid(65534) == 0
+                          && ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0;
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    try {
+        SharedMemoryRegion::create(name, 256);
+        ADD_FAILURE() << "another account's region was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("another account (uid 65534)"), std::string::npos)
+            << error.what();
+    }
+    ::shm_unlink(object.c_str());
 }
 
 TEST(StartDetached, ResultCodesOfTheShell) {

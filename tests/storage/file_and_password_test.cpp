@@ -194,6 +194,28 @@ TEST_F(CopyFromSecondFile, CopiesEveryRowInOneStatementAndDetaches) {
     EXPECT_FALSE(exists(curvePath_));
 }
 
+// A second file in a folder whose path holds what would end or split a reference: named by its URI.
+TEST_F(CopyFromSecondFile, AFolderWithBracketsSemicolonsAndBlanksIsReachedByItsUri) {
+    const std::string odd = folder_.file(" lab ]1[; 100% #2 ");
+    std::filesystem::create_directory(odd);
+    std::filesystem::copy_file(curvePath_, odd + "/temp_mdb.mdb");
+    const std::string reference = databaseReference(odd + "/temp_mdb.mdb");
+    EXPECT_EQ(reference.find_first_of("]", 1), reference.size() - 1) << reference;
+    EXPECT_EQ(reference.find(';', 2), std::string::npos) << reference;
+    group_.execute("insert into result_point1(press,run_time,speed) select press,run_time,speed from "
+                   + reference + ".[temp]");
+    EXPECT_EQ(support::rowCountOf(group_, "result_point1"), 3u);
+    EXPECT_TRUE(support::attachedSchemas(group_).empty());
+
+    const std::string missing = odd + "/temp_mdb9.mdb";
+    EXPECT_EQ(errorOf([&] {
+                  group_.execute("insert into result_point1(press) select press from "
+                                 + databaseReference(missing) + ".temp");
+              }),
+              "cannot open database '" + missing + "': file not found")
+        << "the error names the path, not the URI";
+}
+
 TEST_F(CopyFromSecondFile, AMissingSourceFileFailsWithoutCreatingItOrLeavingItAttached) {
     const std::string missing = folder_.file("db") + "/temp_mdb9.mdb";
     EXPECT_EQ(errorOf([&] { group_.execute(copyStatement("temp_mdb9.mdb")); }),

@@ -2,7 +2,8 @@
 
 // The real PostgreSQL server of the lab database tests: one local cluster per test program, made and
 // started by scripts/lab-db.sh in a temporary folder on first use, stopped and removed at the program's
-// end. Each test takes a database of its own on it.
+// end. Each test takes a database of its own on it. The superuser reaches it on its socket; every other
+// role over TCP with TLS, the server's certificate verified against the script's test CA.
 
 #include "tests/support/command_output.h"
 
@@ -39,14 +40,22 @@ public:
     LabServer(const LabServer&) = delete;
     LabServer& operator=(const LabServer&) = delete;
 
-    // The connection string of the server's database "lab".
+    // The superuser's connection string of the server's database "lab".
     const std::string& connectionString() const { return connectionString_; }
-    // The connection string of a database of that name, made empty (dropped first when it exists).
+    // The superuser's connection string of a database of that name, made empty (dropped first when it
+    // exists).
     std::string freshDatabase(const std::string& name) {
         run("psql", "-d lab -qc 'drop database if exists " + name + " with (force)' -c 'create database "
                         + name + "'");
-        return "host='" + folder_.string() + "' dbname=" + name + " user=postgres";
+        return "host='" + folder_.string() + "' port=" + port_ + " dbname=" + name + " user=postgres";
     }
+    // The TLS connection string of database `name` (no user, no password): sslmode=verify-full with
+    // the test CA.
+    std::string tlsConnection(const std::string& name) const {
+        return "host=127.0.0.1 port=" + port_ + " dbname=" + name + " sslmode=verify-full sslrootcert='"
+               + (folder_ / "tls/ca.crt").string() + "'";
+    }
+    const std::string& port() const { return port_; }
     // Runs one SQL text with psql on database `database` and returns its unaligned output.
     std::string query(const std::string& database, const std::string& sql) {
         std::string quoted = "'";
@@ -84,6 +93,10 @@ private:
         }
         bin_ = capture("ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1", status);
         bin_.pop_back();
+        port_ = capture("cat '" + (folder_ / "port").string() + "'", status);
+        while (!port_.empty() && port_.back() == '\n') {
+            port_.pop_back();
+        }
     }
 
     static std::string capture(const std::string& command, int& status) {
@@ -103,8 +116,9 @@ private:
 
     std::string run(const std::string& program, const std::string& arguments) {
         int status = 0;
-        const std::string output = capture(
-            "'" + bin_ + "/" + program + "' -h '" + folder_.string() + "' -U postgres " + arguments, status);
+        const std::string output = capture("'" + bin_ + "/" + program + "' -h '" + folder_.string() + "' -p "
+                                               + port_ + " -U postgres " + arguments,
+                                           status);
         if (status != 0) {
             throw std::runtime_error(program + " " + arguments + " failed: " + output);
         }
@@ -115,6 +129,7 @@ private:
     std::filesystem::path folder_;
     std::string connectionString_;
     std::string bin_;
+    std::string port_;
     bool available_ = true;
 };
 

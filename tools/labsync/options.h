@@ -22,7 +22,15 @@ struct Options {
     bool once = false;
     bool init = false;
     bool saveDatabase = false; // write --db into the station's settings
+    std::optional<std::string> saveReader; // the record browser's connection to write into the settings
+    std::optional<std::string> addStation; // the login role of a station to create
+    std::optional<std::string> stationKey; // with addStation: the station mirrored with this key becomes its
+    std::optional<std::string> addReader; // the login role of a reader to create
+    bool certificate = false; // the new role logs in with a client certificate, without a password
     int intervalMs = 2000;
+
+    // --init, --add-station or --add-reader: the lab administrator's commands, which need no station.
+    bool administers() const { return init || addStation || addReader; }
 };
 
 // Parses the arguments after the program name. Throws UsageError.

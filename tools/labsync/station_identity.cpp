@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <optional>
 #include <unistd.h>
 
 namespace vamo::lab {
@@ -55,7 +56,8 @@ StationIdentity readStationIdentity(const std::filesystem::path& stationFolder) 
         identity.key = trimmed(*stored);
     } else {
         identity.key = newStationKey();
-        platform::writeFileAtomically(keyFile, identity.key + "\n");
+        // The key is the station's claim to its records: only the account that mirrors them reads it.
+        platform::writeFileAtomically(keyFile, identity.key + "\n", platform::FileWriters::OwnerOnly);
     }
     identity.origin = machineName() + ":" + std::filesystem::weakly_canonical(stationFolder).string();
     // A missing key is mirrored as an empty text.
@@ -69,14 +71,76 @@ StationIdentity readStationIdentity(const std::filesystem::path& stationFolder) 
     return identity;
 }
 
+namespace {
+
+// The station registered for the connection's role, with the folder's key and origin set on its first
+// mirror; none when the role has no station (an administrative connection).
+std::optional<long long> claimRegisteredStation(PgConnection& connection, const StationIdentity& identity) {
+    auto row =
+        connection.exec("select id, station_key, origin, name from stations where role_name = current_user");
+    if (row.rows() != 1) {
+        return std::nullopt;
+    }
+    const long long id = row.integer(0, 0);
+    const std::string name = row.text(0, 3);
+    if (row.isNull(0, 1)) {
+        try {
+            connection.exec("update stations set station_key = $2, origin = $3 where id = $1",
+                            {std::to_string(id), identity.key, identity.origin});
+        } catch (const LabDatabaseError& error) {
+            if (error.sqlState() != "23505") {
+                throw;
+            }
+            throw StationConflict(
+                "the key " + identity.key + " of " + identity.origin
+                + " (lab-station-key) belongs to another station of the " + connection.target()
+                + "; nothing was mirrored. If that station is this one from before it had a "
+                  "role, the lab's administrator gives its records to the role: labsync "
+                  "--add-station NAME --station-key "
+                + identity.key);
+        }
+        return id;
+    }
+    if (row.text(0, 1) != identity.key) {
+        throw StationConflict(
+            "the role " + connection.user() + " mirrors station " + name + ", first mirrored from "
+            + row.text(0, 2) + " with another lab-station-key; " + identity.origin
+            + " is another station folder and mirrored nothing. Each station folder needs a "
+              "role of its own (labsync --add-station)");
+    }
+    if (row.text(0, 2) != identity.origin) {
+        throw StationConflict(
+            "station key " + identity.key + " of " + identity.origin
+            + " is already the key of the station at " + row.text(0, 2) + " in the " + connection.target()
+            + "; nothing was mirrored. If this folder is a copy of that "
+            + "station, delete its file lab-station-key and have the lab's administrator add "
+              "a station for it (labsync --add-station)");
+    }
+    return id;
+}
+
+} // namespace
+
 long long claimStation(PgConnection& connection, const StationIdentity& identity) {
-    connection.exec(
-        "insert into stations (station_key, origin) values ($1, $2) on conflict (station_key) do nothing",
-        {identity.key, identity.origin});
+    std::optional<long long> registered = claimRegisteredStation(connection, identity);
+    if (!registered) {
+        // An administrative connection mirrors a station by its key alone; a station's or reader's role
+        // may not, and is told so.
+        try {
+            connection.exec("insert into stations (station_key, origin) values ($1, $2) on conflict "
+                            "(station_key) do nothing",
+                            {identity.key, identity.origin});
+        } catch (const LabAccessRefused&) {
+            throw LabAccessRefused(
+                "the role " + connection.user() + " is no station of the " + connection.target()
+                + ": the lab's administrator registers one with labsync --add-station NAME "
+                  "and the station connects as user NAME");
+        }
+    }
     auto row = connection.exec("select id, origin from stations where station_key = $1", {identity.key});
     const long long id = row.integer(0, 0);
     const std::string origin = row.text(0, 1);
-    if (origin != identity.origin) {
+    if (!registered && origin != identity.origin) {
         throw StationConflict(
             "station key " + identity.key + " of " + identity.origin
             + " is already the key of the station at " + origin + " in the " + connection.target()

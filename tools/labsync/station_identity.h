@@ -33,9 +33,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Registers the station (or finds it) and returns its id; refreshes its pz_set.ini data. Takes the
-// station's lock for the life of the connection, so that no second labsync mirrors it at once. Throws
-// StationConflict, and LabDatabaseError.
+// Finds the station and returns its id; refreshes its pz_set.ini data. A station's role gets the station
+// the administrator registered for it, whose key and origin its first mirror sets; an administrative
+// connection registers the station by its key. Takes the station's lock for the life of the connection,
+// so that no second labsync mirrors it at once. Throws StationConflict, LabAccessRefused (a role that is
+// no station's), and LabDatabaseError.
 long long claimStation(PgConnection& connection, const StationIdentity& identity);
 
 } // namespace vamo::lab

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lab/group_content.h"
 #include "lab/pg.h"
 #include "platform/file_identity.h"
 #include "tools/labsync/history_mirror.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -34,8 +36,12 @@ struct PassReport {
 
 // Mirrors the group files of every method and Normal.mdb's summary rows. A file whose identity (size,
 // times, device, inode) is the one last mirrored is not read; a read file whose content hash is the one
-// mirrored only gets its new identity; a changed group is rewritten whole in one transaction; a group
-// whose file is gone is marked deleted, never dropped.
+// mirrored only gets its new identity; a changed group is rewritten in one transaction; a group whose
+// file is gone is marked deleted, never dropped, and stays as it was: a file of its name that comes back
+// is a new group row. Nothing is deleted (a station's role may not): a changed group keeps its row and
+// specimens, and a group that lost specimens or curves is marked deleted and written anew. A file whose
+// records the lab database refuses (a text that is no UTF-8, say) is reported like a damaged file and
+// tried again next pass; the other files are mirrored.
 //
 // With the station's history (HistoryMirror), mirrored first on every pass: a group file is mirrored
 // only when its content is the one its last entry recorded, else the lab keeps what it has and the
@@ -55,20 +61,30 @@ public:
     PassReport pass();
 
 private:
+    // A group row that is not marked deleted.
     struct Mirrored {
         platform::FileIdentity identity;
         bool settled = false;
-        bool deleted = false;
         std::string hash;
-        long long groupId = 0; // the lab's group of the file (the live one, else the one deleted last)
+        long long groupId = 0; // its id in the lab database
         std::string historyHash; // its content hash in the history's form ("" when mirrored without one)
     };
 
     bool isGroupFileName(const std::string& name) const;
     void mirrorGroup(const std::string& name, const platform::FileIdentity& identity, PassReport& report);
-    // Marks the group deleted; none when the history says it must wait.
+    // A group row kept as it is when its file's new content is written: marked deleted with this.
+    struct KeptGroup {
+        long long groupId = 0;
+        HistoryMirror::Deletion deletion;
+    };
+    // Writes the group in one transaction; the id of its row.
+    long long writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
+                         const GroupContent& content, const std::string& hash,
+                         const std::optional<KeptGroup>& kept);
+    // Marks the group deleted; false when the history says it must wait.
     bool markDeleted(const std::string& name);
     void mirrorSummary(platform::OpenFolder& folder, PassReport& report);
+    bool refusedForItsRecords(const LabDatabaseError& error) const;
     void reportDamaged(const std::string& name, const platform::FileIdentity& identity,
                        const std::string& reason);
 

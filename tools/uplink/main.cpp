@@ -55,7 +55,8 @@ public:
 class InstanceLock {
 public:
     explicit InstanceLock(std::filesystem::path path) : path_(std::move(path)) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link: the upload folder is written by every member of the station's group.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) {
             throw std::runtime_error("cannot open " + path_.string() + ": " + std::strerror(errno));
         }
@@ -161,14 +162,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        // Its own folder, never VAMODESK_PROGRAM_FOLDER: that names the station's program files. A station
-        // whose data lies apart (VAMODESK_STATION, handed on by the station that starts it) has its upload
-        // folder there, wherever this program is installed.
+        // Never VAMODESK_PROGRAM_FOLDER: that names the station's program files. The station that starts
+        // this program hands its folder on (VAMODESK_STATION); run by hand without it, the upload folder is
+        // the one beside this program, as in a build whose program and station folder are one.
         const char* station = std::getenv(vamo::platform::stationFolderVariable);
-        const std::filesystem::path folder = options.folder ? *options.folder
-                                             : station != nullptr && *station != '\0'
-                                                 ? std::filesystem::path(station) / link::folder
-                                                 : vamo::platform::executablePath().parent_path();
+        const std::filesystem::path folder =
+            options.folder ? *options.folder
+            : station != nullptr && *station != '\0'
+                ? std::filesystem::path(station) / link::folder
+                : vamo::platform::executablePath().parent_path() / link::folder;
         if (!std::filesystem::is_directory(folder)) {
             throw std::runtime_error("no folder " + folder.string());
         }

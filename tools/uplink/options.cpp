@@ -52,8 +52,9 @@ std::string usageText() {
 A stand-in for the upload program of the testing station, for demonstrations and tests. It is not
 the link to a supervision server: it passes the finished upload rows to a file instead.
 
-The station starts shangchuan/uplink (without arguments) when its setting 数据上传 is 1. While it
-runs, the stand-in
+The station starts the program uplink of its program folder (without arguments, with the station
+folder in VAMODESK_STATION) when its setting 数据上传 is 1, and only when root or the station's own
+account installed it there where nobody else can change it. While it runs, the stand-in
   - sets Link_Flag = 1 in section SC_Flag of pz_set.ini (the station then shows 上传网络状态:连接),
   - every interval takes the rows of table test_nu of sctemp.mdb (password "zup") that have
     end_flag "yes" and read_flag "no", appends each to the output file as one JSON object on a
@@ -68,8 +69,8 @@ image ACSData as Base64.
 
 Options:
   --folder DIR     the upload folder with pz_set.ini and sctemp.mdb (default: shangchuan/ of the
-                   station folder VAMODESK_STATION when that is set, else the folder of this
-                   program)
+                   station folder VAMODESK_STATION when that is set, else shangchuan/ beside
+                   this program)
   --output FILE    the file the rows are appended to (default: DIR/uplink-sent.jsonl)
   --interval MS    milliseconds between two looks at the database, 10 to 60000 (default 500)
   --once           take the finished rows once and end; the flags are left alone

@@ -1,5 +1,6 @@
 #include "host/app/core/curve_database.h"
 
+#include "platform/file_io.h"
 #include "storage/prepared_statement.h"
 #include "storage/transaction.h"
 
@@ -16,12 +17,14 @@ void CurveDatabase::prepare() {
     const auto curve = dbFolder_ / "temp_mdb.mdb";
     const auto first = dbFolder_ / "temp_mdb1.mdb";
     const auto second = dbFolder_ / "temp_mdb2.mdb";
-    std::filesystem::remove(curve);
+    // Made anew from the template, never through a link; where db/ keeps another account's curve file
+    // for that account, written into it.
     if (std::filesystem::exists(first)) {
-        std::filesystem::copy_file(first, curve);
+        platform::replaceWithCopy(first, curve);
     } else if (std::filesystem::exists(second)) {
-        std::filesystem::copy_file(second, curve);
+        platform::replaceWithCopy(second, curve);
     } else {
+        std::filesystem::remove(curve);
         for (const auto& path : {curve, first, second}) {
             storage::Database::create(path.string());
         }

@@ -2,8 +2,10 @@
 
 #include "host/app/core/settings_forms.h"
 #include "platform/ini_file.h"
+#include "platform/log.h"
 #include "platform/process.h"
 #include "platform/start_failure_message.h"
+#include "platform/station_folder.h"
 #include "platform/upload_link_names.h"
 
 namespace vamo::host {
@@ -45,13 +47,27 @@ std::optional<std::string> uploadStartMessage(int code) {
     return platform::startFailureMessage(code, "up_Error: ");
 }
 
-std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder) {
+std::filesystem::path uploadProgram(const std::filesystem::path& programFolder) {
+    return programFolder / link::program;
+}
+
+std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder,
+                                              const std::filesystem::path& programFolder) {
     ensureUploadFolder(stationFolder);
     platform::updateSharedIniFile(uploadSettingsFile(stationFolder), [](platform::IniFile& flags) {
         flags.setValue(link::flagSection, link::endFlag, "1");
         flags.setValue(link::flagSection, link::linkFlag, "0");
     });
-    return uploadStartMessage(platform::startDetached(stationFolder / link::folder / link::program));
+    const auto program = uploadProgram(programFolder);
+    if (const auto reason = platform::untrustedProgramReason(program)) {
+        platform::logWarning(platform::LogArea::Link,
+                             "the upload program " + program.string() + " is not started: " + *reason);
+        return "up_Error: 上传程序 " + program.string() + " 未启动: " + *reason;
+    }
+    std::error_code missing;
+    const auto real = std::filesystem::canonical(program, missing);
+    return uploadStartMessage(platform::startDetached(
+        missing ? program : real, {{platform::stationFolderVariable, stationFolder.string()}}));
 }
 
 std::string linkLabel(const std::filesystem::path& stationFolder, int uploadSwitch) {

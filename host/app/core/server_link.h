@@ -24,9 +24,16 @@ void ensureUploadFolder(const std::filesystem::path& stationFolder);
 // End_Flag of section SC_Flag: "1" while a host with uploading on runs, "0" once it has ended.
 void writeEndFlag(const std::filesystem::path& stationFolder, std::string_view value);
 
-// Start-up with uploading on: End_Flag "1", Link_Flag "0", then start shangchuan/uplink. Returns the
-// message to show when the program could not be started.
-std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder);
+// The upload program: uplink in the program folder (never a file of the station folder, which every
+// member of the station's group may write).
+std::filesystem::path uploadProgram(const std::filesystem::path& programFolder);
+
+// Start-up with uploading on: End_Flag "1", Link_Flag "0", then start the upload program, handing it the
+// station folder (VAMODESK_STATION). A program that someone other than root or this account could have
+// put or changed (platform::untrustedProgramReason) is not started: the message says why, and a log line
+// too. Returns the message to show when the program was not started.
+std::optional<std::string> startUploadProgram(const std::filesystem::path& stationFolder,
+                                              const std::filesystem::path& programFolder);
 
 // The message for a failed start of the upload program, by start result code; none for success and for
 // codes without a message.

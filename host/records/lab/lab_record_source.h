@@ -14,8 +14,9 @@ namespace vamo::records {
 
 // Where the lab database is set, for the window when the station names none.
 inline constexpr std::string_view labDatabaseUnsetText =
-    "本站未设置实验室数据库: 在 sys_set.ini 的 [lab] 一节设置 database= (libpq 连接串, 例如 "
-    "host=labserver dbname=lab user=station)";
+    "本站未设置实验室数据库: 在 sys_set.ini 的 [lab] 一节设置 reader= (只读角色的 libpq 连接串, 不含密码, "
+    "例如 "
+    "host=labserver dbname=lab user=reader sslmode=verify-full sslrootcert=/etc/vamodesk/lab-ca.crt)";
 
 // The message when the lab database does not answer; `reason` names the server.
 inline std::string labDatabaseUnreachableText(const std::string& reason) {

@@ -68,7 +68,7 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
       browser_(stationFolder / "output"),
       askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }),
       stationFolder_(std::move(stationFolder)),
-      labDatabase_(vamo::lab::labDatabaseSetting(stationFolder_)) {
+      labDatabase_(vamo::lab::labReaderSetting(stationFolder_)) {
     if (!labDatabase_.empty()) {
         lab_ = std::make_unique<records::LabRecordSource>(labDatabase_, stationFolder_);
     }

@@ -1,5 +1,6 @@
 #include "host/users/ui/login_dialog.h"
 
+#include "host/users/ui/new_password_dialog.h"
 #include "platform/product_version.h"
 #include "platform/ui/qt_text.h"
 
@@ -95,8 +96,19 @@ void Tpassword::keyPressEvent(QKeyEvent* event) {
 }
 
 void Tpassword::submit() {
-    if (loginModel_.submit(users_->currentText().toStdString(), password_->text().toStdString(),
-                           ports_->currentText().toStdString(), state_)) {
+    const std::string user = users_->currentText().toStdString();
+    const std::string port = ports_->currentText().toStdString();
+    auto outcome = loginModel_.submit(user, password_->text().toStdString(), port, state_);
+    if (outcome == vamo::users::LoginOutcome::NewPasswordNeeded) {
+        // Before anything else: the initial password is replaced, or nobody logs on.
+        TnewPassword change(loginModel_, user, this);
+        password_->clear();
+        if (change.exec() != QDialog::Accepted) {
+            return;
+        }
+        outcome = loginModel_.submit(user, change.password(), port, state_);
+    }
+    if (outcome == vamo::users::LoginOutcome::LoggedOn) {
         accept();
     }
 }

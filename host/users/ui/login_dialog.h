@@ -9,7 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The login dialog 登录. It closes only through 登录 (accepted) or 取消 (rejected).
+// The login dialog 登录. It closes only through 登录 (accepted) or 取消 (rejected). admin logging on with
+// the initial password is asked for a new one first (TnewPassword); without it nobody logs on.
 class Tpassword : public QDialog {
     Q_OBJECT
 public:

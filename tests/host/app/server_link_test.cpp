@@ -3,6 +3,7 @@
 // upload program running, the station configuration behind 用户配置.
 #include "host/app/station_configuration_dialog.h"
 #include "platform/ini_file.h"
+#include "platform/log.h"
 #include "window_fixture.h"
 
 #include <QFormLayout>
@@ -10,7 +11,14 @@
 #include <QPushButton>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vamo::host::testing {
 namespace {
@@ -31,11 +39,11 @@ struct ServerLinkWindow : WindowTest {
     }
     // Waits, letting the window work, until the condition holds (at most five seconds).
     template <typename Condition>
-    static bool waitFor(Condition condition) {
+    static bool waitFor(Condition condition, int milliseconds = 5000) {
         QElapsedTimer clock;
         clock.start();
         while (!condition()) {
-            if (clock.elapsed() > 5000) {
+            if (clock.elapsed() > milliseconds) {
                 return false;
             }
             processEventsFor(20);
@@ -43,8 +51,18 @@ struct ServerLinkWindow : WindowTest {
         return true;
     }
     void installStandIn() const {
-        std::filesystem::copy_file(UPLINK_PATH, station / "shangchuan/uplink",
+        std::filesystem::copy_file(UPLINK_PATH, station / "uplink",
                                    std::filesystem::copy_options::overwrite_existing);
+    }
+    // A program that leaves the file `ran` in the station folder when it runs.
+    std::string markingProgram() const { return "#!/bin/sh\ntouch '" + (station / "ran").string() + "'\n"; }
+    void plant(const std::filesystem::path& file, mode_t mode) const {
+        std::ofstream(file) << markingProgram();
+        ::chmod(file.c_str(), mode);
+    }
+    // Whether the program ran within a second.
+    bool ran() const {
+        return waitFor([&] { return std::filesystem::exists(station / "ran"); }, 1000);
     }
     // The stand-in the station started, by the number it leaves in its folder.
     void stopStandIn() const {
@@ -120,6 +138,157 @@ TEST_F(ServerLinkWindow, TheStandInEndsWithTheStation) {
     window->shutdown();
     EXPECT_TRUE(waitFor([&] { return flag("Link_Flag") == "0"; }));
     EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(station / "shangchuan/uplink.pid"); }));
+}
+
+// The station starts the upload program of its program folder, and only one that nobody but root and the
+// station's own account could have put there or changed: never a file of the upload folder, never one
+// that the group may write or that lies in a folder the group may write.
+TEST_F(ServerLinkWindow, AnUploadProgramOthersCouldHavePutOrChangedIsNotStarted) {
+    std::vector<std::string> logged;
+    platform::setLogSink([&logged](platform::LogArea, platform::LogLevel, std::string_view message) {
+        logged.emplace_back(message);
+    });
+    const std::string program = (station / "uplink").string();
+    const std::string folder = station.folder().string();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string message; // empty: the program runs
+    };
+    const std::vector<Case> cases{
+        {"planted in the upload folder", [&] { plant(station / "shangchuan/uplink", 0755); },
+         "up_Error: 指定的文件没有找到. |"},
+        {"in a program folder the group may write",
+         [&] {
+             plant(station / "uplink", 0755);
+             ::chmod(folder.c_str(), 0770);
+         },
+         "up_Error: 上传程序 " + program + " 未启动: " + folder + " 可被其他账户修改 (0770)|"},
+        {"a program the group may write", [&] { plant(station / "uplink", 0775); },
+         "up_Error: 上传程序 " + program + " 未启动: " + program + " 可被其他账户修改 (0775)|"},
+        {"a link to a program in a folder the group may write",
+         [&] {
+             plant(station / "shangchuan/uplink", 0755);
+             ::chmod((station / "shangchuan").c_str(), 02770);
+             std::filesystem::create_symlink(station / "shangchuan/uplink", station / "uplink");
+         },
+         "up_Error: 上传程序 " + program + " 未启动: " + (station / "shangchuan").string()
+             + " 可被其他账户修改 (2770)|"},
+        {"a program only its owner may change", [&] { plant(station / "uplink", 0755); }, ""},
+    };
+    station.write("sys_set.ini", "[系统参数1]\n数据上传=1\n");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ::chmod(folder.c_str(), 0700);
+        ::chmod((station / "shangchuan").c_str(), 0755);
+        std::filesystem::remove(station / "uplink");
+        std::filesystem::remove(station / "shangchuan/uplink");
+        std::filesystem::remove(station / "ran");
+        logged.clear();
+        test.prepare();
+        dialogs.shown.clear();
+        started();
+        if (test.message.empty()) {
+            EXPECT_EQ(dialogs.messages(), std::vector<std::string>{});
+            EXPECT_TRUE(ran());
+        } else {
+            EXPECT_EQ(dialogs.messages(), std::vector<std::string>{test.message});
+            EXPECT_FALSE(ran());
+        }
+        const bool refused = test.message.find("未启动") != std::string::npos;
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [](const std::string& line) {
+                                    return line.find("is not started") != std::string::npos;
+                                }),
+                  refused ? 1 : 0);
+        window->shutdown();
+    }
+    ::chmod(folder.c_str(), 0700);
+    platform::setLogSink({});
+}
+
+// A throwaway account in a throwaway group, for as long as the object lives (root only).
+class SecondAccount {
+public:
+    SecondAccount()
+        : name_("vamo-member-" + std::to_string(::getpid())),
+          group_("vamo-station-" + std::to_string(::getpid())) {
+        made_ = std::system(("groupadd " + group_ + " && useradd --no-create-home --no-user-group --groups "
+                             + group_ + " --shell /usr/sbin/nologin " + name_)
+                                .c_str())
+                == 0;
+    }
+    ~SecondAccount() {
+        [[maybe_unused]] const int removed =
+            std::system(("userdel " + name_ + "; groupdel " + group_).c_str());
+    }
+    SecondAccount(const SecondAccount&) = delete;
+    SecondAccount& operator=(const SecondAccount&) = delete;
+
+    bool made() const { return made_; }
+    uid_t uid() const { return ::getpwnam(name_.c_str())->pw_uid; }
+    gid_t primaryGroup() const { return ::getpwnam(name_.c_str())->pw_gid; }
+    gid_t stationGroup() const { return ::getgrnam(group_.c_str())->gr_gid; }
+
+    // Runs `body` in a child process as this account, member of the station's group; whether it returned
+    // true.
+    template <typename Body>
+    bool run(Body body) const {
+        const uid_t user = uid();
+        const gid_t groups[] = {primaryGroup(), stationGroup()};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool switched =
+                ::setgroups(2, groups) == 0 && ::setgid(groups[0]) == 0 && ::setuid(user) == 0;
+            ::_exit(switched && body() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    std::string name_;
+    std::string group_;
+    bool made_ = false;
+};
+
+// Writes `text` into a new file as the running account (plain system calls: it runs in a forked child).
+bool writeNewFile(const std::filesystem::path& file, const std::string& text, mode_t mode) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written && ::fchmodat(AT_FDCWD, file.c_str(), mode, 0) == 0;
+}
+
+// A member of the station's group plants programs wherever the group may write, and switches uploading
+// on in a station whose settings nobody has written yet: the station runs none of them.
+TEST_F(ServerLinkWindow, AMemberOfTheStationsGroupCannotMakeTheStationRunItsProgram) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a second account (useradd)";
+    }
+    const SecondAccount member;
+    ASSERT_TRUE(member.made()) << "useradd failed";
+    // The station folder as the package has it: the station's account (here root) and its group.
+    for (const auto& [folder, mode] :
+         {std::pair{station.folder(), 03770}, std::pair{station / "shangchuan", 02770}}) {
+        ASSERT_EQ(::chown(folder.c_str(), 0, member.stationGroup()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    const std::string program = markingProgram();
+    EXPECT_TRUE(member.run([&] {
+        return writeNewFile(station / "shangchuan/uplink", program, 0775)
+               && writeNewFile(station / "uplink", program, 0755)
+               && writeNewFile(station / "sys_set.ini", "[系统参数1]\n数据上传=1\n", 0664);
+    })) << "the member could plant its programs and switch uploading on";
+
+    started();
+    const std::string planted = (station / "uplink").string();
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"up_Error: 上传程序 " + planted + " 未启动: " + planted
+                                       + " 属于其他账户 (uid " + std::to_string(member.uid()) + ")|"});
+    EXPECT_FALSE(ran());
+    window->shutdown();
 }
 
 TEST_F(ServerLinkWindow, StationConfigurationOpensOnlyWithTheFactoryCode) {

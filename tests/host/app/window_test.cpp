@@ -5,6 +5,7 @@
 #include "host/app/settings_dialogs.h"
 #include "host/app/shutdown_signals.h"
 #include "host/users/ui/login_dialog.h"
+#include "host/users/ui/new_password_dialog.h"
 #include "platform/ini_file.h"
 #include "platform/ui/qt_text.h"
 #include "storage/query.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
 
@@ -481,10 +483,64 @@ TEST(LoginDialog, OpensWithTheFirstUserAndTheFocusInThePasswordField) {
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"密码错误|错误"}));
     EXPECT_TRUE(dialog.isVisible());
     dialog.passwordField()->clear();
-    QTest::keyClicks(dialog.passwordField(), "583");
+    users.setPassword(users.find("admin")->id, "admin-pw");
+    QTest::keyClicks(dialog.passwordField(), "admin-pw");
     QTest::keyClick(dialog.passwordField(), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(state.userName, "admin");
+}
+
+// admin with the initial password: the dialog 修改初始密码 comes first, and 登录 closes only once it has
+// stored a new password.
+TEST(LoginDialog, TheInitialPasswordIsReplacedBeforeTheLogOn) {
+    vamo::testing::TempStation station;
+    vamo::testing::ScriptedDialogs dialogs;
+    users::UserStore users(station / "db/sys_set.mdb");
+    users.ensureExists();
+    users::Login login(users, station.settingsFile(), dialogs);
+    users::LoginState state;
+    Tpassword dialog(login, state);
+    dialog.show();
+    QApplication::processEvents();
+
+    // What the operator does in each 修改初始密码 that opens: the two fields, then 确定 or 取消.
+    struct Step {
+        const char* password;
+        const char* repeated;
+        bool confirm;
+    };
+    std::deque<Step> steps{{"neu", "neu2", true}, {"", "", false}, {"neu", "neu", true}};
+    std::vector<std::string> titles;
+    QTimer operatorAtTheDialog;
+    QObject::connect(&operatorAtTheDialog, &QTimer::timeout, [&] {
+        auto* change = qobject_cast<TnewPassword*>(QApplication::activeModalWidget());
+        if (change == nullptr || steps.empty()) {
+            return;
+        }
+        const Step step = steps.front();
+        steps.pop_front();
+        titles.push_back(change->windowTitle().toStdString());
+        change->passwordField()->setText(QString::fromUtf8(step.password));
+        change->repeatField()->setText(QString::fromUtf8(step.repeated));
+        (step.confirm ? change->confirmButton() : change->cancelButton())->click();
+    });
+    operatorAtTheDialog.start(10);
+
+    QTest::keyClicks(dialog.passwordField(), "583");
+    QTest::keyClick(dialog.passwordField(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"两次输入的新密码不一致|修改初始密码"}));
+    EXPECT_EQ(steps.size(), 1u) << "a refused password keeps the dialog open until 取消";
+    EXPECT_TRUE(dialog.isVisible()) << "取消: nobody logged on";
+    EXPECT_TRUE(state.userName.empty());
+    EXPECT_TRUE(users.checkPassword(*users.find("admin"), "583"));
+
+    QTest::keyClicks(dialog.passwordField(), "583");
+    QTest::keyClick(dialog.passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(state.userName, "admin");
+    EXPECT_TRUE(users.checkPassword(*users.find("admin"), "neu"));
+    EXPECT_EQ(titles, std::vector<std::string>(3, "修改初始密码"));
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST_F(LabWindowTest, WithoutALabDatabaseTheEntryIsDisabledAndSaysWhereToSetIt) 
     EXPECT_FALSE(labEntryEnabled());
     const std::string tip = form->sourceChoice()->itemData(1, Qt::ToolTipRole).toString().toStdString();
     EXPECT_NE(tip.find("[lab]"), std::string::npos) << tip;
-    EXPECT_NE(tip.find("database="), std::string::npos) << tip;
+    EXPECT_NE(tip.find("reader="), std::string::npos) << tip;
     EXPECT_FALSE(form->stationChoice()->isEnabled());
 }
 

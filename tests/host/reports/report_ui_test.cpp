@@ -329,9 +329,8 @@ private:
 };
 
 TEST_F(ReportCommandRun, WritesThePdfWithoutDisplayWhileAStationHoldsItsLock) {
-    // The station's lock, held in a runtime folder of this test's own.
-    setenv("XDG_RUNTIME_DIR", (station / "runtime").c_str(), 1);
-    const auto lock = platform::SingleInstanceLock::acquire("VYX_pt_2012_12_26_Tvamo_main_sh");
+    // The lock of a station running on this folder.
+    const auto lock = platform::SingleInstanceLock::acquire(platform::stationMarkerFile(station.folder()));
     ASSERT_NE(lock, nullptr);
     headings(MethodId::ConcreteCompression, {"普通混凝土抗压报表", "检测依据 GB/T50081-2002"});
     const auto group = groupOf(MethodId::ConcreteCompression, "2024000007", 3);

@@ -31,6 +31,10 @@ struct Users : ::testing::Test {
 
 TEST_F(Users, FreshStationHasAdminWithAHashedPassword) {
     EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(station / "db/sys_set.mdb").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "written by its owner, read by the group";
     auto database = storage::Database::open((station / "db/sys_set.mdb").string());
     storage::Query query(database, "Select * from 用户组");
     EXPECT_NE(query.field("密码"), "583") << "never the plain text";
@@ -40,15 +44,16 @@ TEST_F(Users, FreshStationHasAdminWithAHashedPassword) {
 }
 
 TEST_F(Users, LoginRefusesUnknownUsersAndWrongPasswordsAndTakesThePort) {
+    store.setPassword(store.find("admin")->id, "管理员");
     Login login(store, station.settingsFile(), dialogs);
     LoginState state;
-    EXPECT_FALSE(login.submit("nobody", "583", "COM1", state));
-    EXPECT_FALSE(login.submit("admin", "58", "COM1", state));
-    EXPECT_FALSE(login.submit("ADMIN", "583", "COM1", state));
+    EXPECT_EQ(login.submit("nobody", "583", "COM1", state), LoginOutcome::Refused);
+    EXPECT_EQ(login.submit("admin", "583", "COM1", state), LoginOutcome::Refused) << "no longer the password";
+    EXPECT_EQ(login.submit("ADMIN", "管理员", "COM1", state), LoginOutcome::Refused);
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>(3, "密码错误|错误")));
     EXPECT_TRUE(state.userName.empty()) << "a failed login leaves the state as it was";
 
-    EXPECT_TRUE(login.submit("admin", "583", "COM3", state));
+    EXPECT_EQ(login.submit("admin", "管理员", "COM3", state), LoginOutcome::LoggedOn);
     EXPECT_EQ(state.userName, "admin");
     EXPECT_EQ(state.role, "Admin");
     EXPECT_EQ(platform::readIniValue(station.settingsFile(), "串口设置", "COM", ""), "2");
@@ -56,13 +61,78 @@ TEST_F(Users, LoginRefusesUnknownUsersAndWrongPasswordsAndTakesThePort) {
     EXPECT_EQ(login.userNames(), (std::vector<std::string>{"admin"}));
 
     LoginState other;
-    EXPECT_FALSE(login.submit("admin", "583", "串口", other))
+    EXPECT_EQ(login.submit("admin", "管理员", "串口", other), LoginOutcome::Refused)
         << "a port without digits keeps the dialog open";
     EXPECT_EQ(other.userName, "admin") << "the user was taken over before the port failed";
     EXPECT_EQ(dialogs.errors().size(), 1u);
 }
 
-TEST_F(Users, AddingUsersRefusesEmptyAndDuplicateNamesAndRecreatesAdmin) {
+// admin with the initial password 583 logs on only after choosing another one, and before anything else.
+TEST_F(Users, TheInitialPasswordMustBeReplacedAtTheFirstLogOn) {
+    Login login(store, station.settingsFile(), dialogs);
+    LoginState state;
+    EXPECT_EQ(login.submit("admin", "583", "COM3", state), LoginOutcome::NewPasswordNeeded);
+    EXPECT_TRUE(state.userName.empty()) << "nobody is logged on yet";
+    EXPECT_FALSE(std::filesystem::exists(station.settingsFile())) << "nothing else is done yet";
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{});
+
+    struct Attempt {
+        std::string password;
+        std::string repeated;
+        std::string message; // empty: stored
+    };
+    const std::vector<Attempt> attempts{
+        {"", "", "新密码不能为空|修改初始密码"},
+        {"secret", "secreT", "两次输入的新密码不一致|修改初始密码"},
+        {"secret", "", "两次输入的新密码不一致|修改初始密码"},
+        {"583", "583", "新密码不能是初始密码|修改初始密码"},
+        {"新 密码", "新 密码", ""},
+    };
+    for (const Attempt& attempt : attempts) {
+        dialogs.shown.clear();
+        EXPECT_EQ(login.replaceInitialPassword("admin", attempt.password, attempt.repeated),
+                  attempt.message.empty())
+            << attempt.password << "/" << attempt.repeated;
+        EXPECT_EQ(dialogs.messages(), attempt.message.empty() ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{attempt.message});
+        EXPECT_EQ(store.checkPassword(*store.find("admin"), "583"), !attempt.message.empty());
+    }
+    EXPECT_EQ(login.submit("admin", "583", "COM3", state), LoginOutcome::Refused);
+    EXPECT_EQ(login.submit("admin", "新 密码", "COM3", state), LoginOutcome::LoggedOn);
+    EXPECT_EQ(state.userName, "admin");
+    EXPECT_EQ(platform::readIniValue(station.settingsFile(), "串口设置", "COM", ""), "2");
+
+    dialogs.shown.clear();
+    EXPECT_FALSE(login.replaceInitialPassword("admin", "again", "again")) << "only the initial password";
+    EXPECT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(store.checkPassword(*store.find("admin"), "新 密码"));
+
+    // A tester whose password happens to be 583 is no built-in user.
+    store.add("li", "583", "Tester");
+    EXPECT_EQ(login.submit("li", "583", "COM3", state), LoginOutcome::LoggedOn);
+}
+
+// The users file deleted: it comes back with admin and the initial password, which must be replaced again.
+TEST_F(Users, AUsersFileThatComesBackAsksForANewPasswordAgain) {
+    store.setPassword(store.find("admin")->id, "管理员");
+    store.add("li", "pw", "Tester");
+    std::filesystem::remove(station / "db/sys_set.mdb");
+    store.ensureExists();
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
+    Login login(store, station.settingsFile(), dialogs);
+    LoginState state;
+    EXPECT_EQ(login.submit("admin", "583", "COM1", state), LoginOutcome::NewPasswordNeeded);
+    EXPECT_EQ(login.submit("admin", "管理员", "COM1", state), LoginOutcome::Refused);
+
+    // A link planted where the file is made while it is missing: nothing is made through it.
+    std::filesystem::remove(station / "db/sys_set.mdb");
+    std::filesystem::create_symlink(station / "elsewhere.mdb", station / "db/sys_set.mdb.new");
+    store.ensureExists();
+    EXPECT_FALSE(std::filesystem::exists(station / "elsewhere.mdb"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
+}
+
+TEST_F(Users, AddingUsersRefusesEmptyAndDuplicateNamesAndRecreatesAdminWithANewPassword) {
     UserAdministration admin(store, dialogs);
     dialogs.answerInput("");
     EXPECT_FALSE(admin.addUser());
@@ -86,12 +156,20 @@ TEST_F(Users, AddingUsersRefusesEmptyAndDuplicateNamesAndRecreatesAdmin) {
     EXPECT_FALSE(admin.deleteUser(*store.find("admin")));
     EXPECT_EQ(dialogs.messages().back(), "管理员admin不能删|不能删");
     store.remove(store.find("admin")->id);
+    for (const auto& refused : std::vector<std::optional<std::string>>{std::nullopt, "", "583"}) {
+        dialogs.answerInput("admin");
+        dialogs.answerInput(refused);
+        EXPECT_FALSE(admin.addUser()) << refused.value_or("(cancelled)");
+    }
+    EXPECT_EQ(dialogs.messages().back(), "admin 的密码不能是初始密码|密码无效");
+    EXPECT_FALSE(store.find("admin")) << "never re-created with the initial password";
     dialogs.answerInput("admin");
-    EXPECT_TRUE(admin.addUser()) << "re-created without asking for a password";
+    dialogs.answerInput("管理员");
+    EXPECT_TRUE(admin.addUser());
     const auto recreated = store.find("admin");
     ASSERT_TRUE(recreated);
     EXPECT_EQ(recreated->role, "Admin");
-    EXPECT_TRUE(store.checkPassword(*recreated, "583"));
+    EXPECT_TRUE(store.checkPassword(*recreated, "管理员"));
     EXPECT_TRUE(admin.deleteUser(*store.find("li")));
     EXPECT_EQ(names(), (std::vector<std::string>{"admin/Admin"}));
 }

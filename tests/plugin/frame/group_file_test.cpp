@@ -1,9 +1,11 @@
 // The group record file: its name, the template it is made from, and the test_set rows of each plug-in.
 #include "plugin/frame/group_file.h"
 #include "plugin/frame/plugin_error.h"
+#include "plugin/frame/specimen_curve.h"
 #include "plugins/all_descriptors.h"
 #include "storage/database.h"
 #include "tests/plugin/frame/station_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,30 @@ namespace vamo::plugin {
 namespace {
 
 using plugins::descriptorNamed;
+
+// A station folder whose path holds "]", "[", ";" and blanks: the curve of db/ is read all the same.
+TEST(CurveSource, AStationFolderOfAnyNameIsRead) {
+    vamo::testing::TempFolder parent;
+    const auto station = parent / "lab ]1[; station ";
+    std::filesystem::create_directories(station / "db");
+    const std::string curveTable =
+        "Create Table temp(ID int IDENTITY(1,1) PRIMARY KEY,press Single default 0,"
+        "run_time int,speed Single default 0)";
+    {
+        auto curve = storage::Database::create((station / "db" / "temp_mdb.mdb").string());
+        curve.execute(curveTable);
+        curve.execute("insert into temp(press,run_time,speed) values(12.5,200,6.75)");
+    }
+    auto group = storage::Database::create((parent / "group.mdb").string());
+    group.execute("Create Table result_point1(ID int IDENTITY(1,1) PRIMARY KEY,press Single default 0,"
+                  "run_time int,speed Single default 0)");
+    const std::string source = curveSource(station, "temp_mdb.mdb", "temp");
+    group.execute("insert into result_point1(press,run_time,speed) select press,run_time,speed from "
+                  + source);
+    EXPECT_TRUE(groupHoldsCurve(group, 1, source));
+    EXPECT_THROW(curveSource(station, "a]b.mdb", "temp"), PluginError) << "the file name is still checked";
+    EXPECT_THROW(curveSource(station, "temp_mdb.mdb", "t;emp"), PluginError);
+}
 
 TEST(GroupFileName, JoinsPrefixNumberAndAge) {
     EXPECT_EQ(groupFileName(descriptorNamed("conccomp"), "N1", "28"), "SNKY-N1$28.mdb");

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vamo::plugin {
 namespace {
@@ -150,6 +153,36 @@ TEST(SaveMenu, LeavesTheOtherSectionsAsTheyWere) {
               others
                   + "\r\n[gnrl_menu]\r\nmj=7853\r\nextra=kept\r\nxzxs=1\r\nylsd=2.4\r\nsjks=3\r\n"
                     "ddlx=单独试验\r\nyssj=16\r\n");
+}
+
+// The settings file of a station belongs to the account that made it, in a folder that keeps it for that
+// account: another operator's last choices are not kept, without a box, and the panel closes all the same.
+TEST(SaveMenu, AnotherAccountsSettingsFileIsLeftWithoutAnError) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to close the panel as a second account";
+    }
+    test::ModuleHarness harness(descriptorNamed("gnrl"));
+    const std::string owners = "[gnrl_menu]\nmj=40000\n";
+    harness.station.writeSysSet(owners);
+    ASSERT_EQ(::chmod(harness.station.root().c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(harness.station.sysSetIni().c_str(), 0644), 0);
+    harness.showPanel().operatorChanged(FieldId::ComboBox_mj, "7853");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool closed = false;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                harness.module.Modalclose();
+                closed = !harness.module.hasPanel();
+            } catch (...) {
+            }
+        }
+        ::_exit(closed && harness.dialogs.shown.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed, without an error";
+    EXPECT_EQ(harness.station.readSysSet(), owners);
 }
 
 TEST(AerblockMode, StartsDisabledUntilTheLockIsReleased) {

@@ -208,7 +208,7 @@ TEST_F(LabsyncFaultTest, AMissingOrWrongDatabaseSettingGivesAClearMessage) {
          1,
          "cannot connect to lab database lab on /nonexistent/socket"},
         {"", {"--db", "dbname=lab host=/nonexistent/other"}, 1, "on /nonexistent/other"},
-        {"", {"--db", "not a connection string"}, 1, "connection string not understood"},
+        {"", {"--db", "not a connection string"}, 2, "connection setting is not understood"},
     };
     for (const auto& c : cases) {
         TempStation station;
@@ -221,6 +221,83 @@ TEST_F(LabsyncFaultTest, AMissingOrWrongDatabaseSettingGivesAClearMessage) {
     TempStation station;
     EXPECT_EQ(runOnce(station, {"--db", server_->freshDatabase("empty_" + database_)}), 1);
     EXPECT_NE(fileText(station / "once.log").find("labsync --init"), std::string::npos);
+}
+
+TEST_F(LabsyncFaultTest, TheAdministratorAddsAStationThatThenMirrorsOverTlsWithItsPasswordInAPassfile) {
+    TempStation admin;
+    auto added = labsync(admin, {"--db", connection_, "--add-station", "press_" + database_}, "add.log");
+    ASSERT_EQ(added->waitForExit(60s), 0);
+    const std::string printed = added->readRest();
+    // The password line for the station's passfile, shown this once.
+    const std::string prefix = "*:*:" + database_ + ":press_" + database_ + ":";
+    const auto line = printed.find(prefix);
+    ASSERT_NE(line, std::string::npos);
+    const std::string password = printed.substr(line + prefix.size(), 32);
+    rememberIssuedPassword(password);
+    EXPECT_NE(printed.find("--save-db --db \"host=LABSERVER"), std::string::npos);
+
+    TempStation station;
+    writeConcreteGroup(station, "T1", 3);
+    station.write("lab.pgpass", printed.substr(line, prefix.size() + 32) + "\n");
+    std::filesystem::permissions(station / "lab.pgpass",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string setting = server_->tlsConnection(database_) + " user=press_" + database_ + " passfile='"
+                                + (station / "lab.pgpass").string() + "'";
+    // The password on the command line or in the settings file: refused, nothing saved or sent.
+    for (const std::string& refused : {setting + " password=" + password,
+                                       "postgresql://press_" + database_ + ":" + password + "@127.0.0.1:"
+                                           + server_->port() + "/" + database_ + "?sslmode=verify-full"}) {
+        EXPECT_EQ(runOnce(station, {"--db", refused, "--save-db"}), 2);
+        const std::string log = fileText(station / "once.log");
+        EXPECT_NE(log.find("names a password"), std::string::npos)
+            << "(log withheld: it may hold the password)";
+        EXPECT_EQ(log.find(password), std::string::npos) << "the message repeats the password";
+        EXPECT_FALSE(std::filesystem::exists(station / "sys_set.ini"));
+    }
+    auto mirrored = labsync(station, {"--db", setting, "--save-db", "--once"}, "once.log");
+    ASSERT_EQ(mirrored->waitForExit(60s), 0) << fileText(station / "once.log");
+    EXPECT_EQ(
+        sql("select s.name, count(*) from groups g join stations s on s.id = g.station_id group by s.name"),
+        "press_" + database_ + "|1");
+    // The settings hold the setting without a password; the output names the database and host only.
+    EXPECT_NE(fileText(station / "sys_set.ini").find("passfile="), std::string::npos);
+    const std::string output = mirrored->readRest() + fileText(station / "once.log");
+    EXPECT_EQ(output.find(password), std::string::npos);
+    EXPECT_EQ(output.find("passfile"), std::string::npos) << output;
+    EXPECT_NE(output.find("lab database " + database_ + " on 127.0.0.1:" + server_->port()),
+              std::string::npos)
+        << output;
+
+    // A passfile that others may read is refused.
+    std::filesystem::permissions(station / "lab.pgpass", std::filesystem::perms::group_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(runOnce(station), 2);
+    EXPECT_NE(fileText(station / "once.log").find("chmod 600"), std::string::npos);
+}
+
+TEST_F(LabsyncFaultTest, TheAdministratorsCommandsNeedTheDatabaseAndAStationsRoleMayNotRunThem) {
+    TempStation admin;
+    EXPECT_EQ(runOnce(admin, {"--init"}), 2);
+    EXPECT_NE(fileText(admin / "once.log").find("need --db"), std::string::npos);
+    auto added = labsync(admin, {"--db", connection_, "--add-station", "role_" + database_}, "add.log");
+    ASSERT_EQ(added->waitForExit(60s), 0);
+    const std::string printed = added->readRest();
+    const std::string prefix = "*:*:" + database_ + ":role_" + database_ + ":";
+    const auto line = printed.find(prefix);
+    ASSERT_NE(line, std::string::npos);
+    rememberIssuedPassword(printed.substr(line + prefix.size(), 32));
+    admin.write("role.pgpass", printed.substr(line, prefix.size() + 32) + "\n");
+    std::filesystem::permissions(admin / "role.pgpass",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string asStation = server_->tlsConnection(database_) + " user=role_" + database_
+                                  + " passfile='" + (admin / "role.pgpass").string() + "'";
+    auto init = labsync(admin, {"--db", asStation, "--init"}, "init.log");
+    EXPECT_EQ(init->waitForExit(60s), 1);
+    EXPECT_NE(fileText(admin / "init.log").find("runs as the lab's administrator"), std::string::npos)
+        << fileText(admin / "init.log");
+    auto again = labsync(admin, {"--db", asStation, "--add-reader", "other_" + database_}, "again.log");
+    EXPECT_EQ(again->waitForExit(60s), 1);
+    EXPECT_EQ(sql("select count(*) from pg_roles where rolname = 'other_" + database_ + "'"), "0");
 }
 
 } // namespace

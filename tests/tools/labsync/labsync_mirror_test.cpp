@@ -183,6 +183,52 @@ TEST_F(MirrorTest, ADamagedGroupFileIsReportedOnceAndTheOthersGoOn) {
     EXPECT_EQ(mirror().pass().written, 1u);
 }
 
+TEST_F(MirrorTest, AFileWhoseRecordsTheServerRefusesIsReportedAndSkippedAndTheOthersGoOn) {
+    // A text that is no UTF-8: the server refuses it. Before, the pass ended there, every pass again.
+    auto keys = vamo::testing::groupKeys("普通混凝土抗压", "bad\xff\xfe");
+    vamo::testing::writeGroupFile(station_ / "output/SNKY-A0-bad$28.mdb", keys,
+                                  vamo::testing::specimensWithPeaks(1));
+    for (int i = 1; i <= 3; ++i) {
+        writeConcreteGroup(station_, "A" + std::to_string(i), 2);
+    }
+    const auto first = mirror().pass();
+    EXPECT_EQ(first.written, 3u);
+    EXPECT_EQ(first.damaged, 1u);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find("SNKY-A0-bad$28.mdb"), std::string::npos) << reports_[0];
+    EXPECT_EQ(sql("select count(*) from groups"), "3");
+
+    // Tried again next pass (reported once), and mirrored once it is repaired.
+    writeConcreteGroup(station_, "A4", 2);
+    const auto second = mirror().pass();
+    EXPECT_EQ(second.written, 1u);
+    EXPECT_EQ(second.damaged, 1u);
+    EXPECT_EQ(reports_.size(), 1u);
+    std::filesystem::remove(station_ / "output/SNKY-A0-bad$28.mdb");
+    vamo::testing::writeGroupFile(station_ / "output/SNKY-A0-bad$28.mdb",
+                                  vamo::testing::groupKeys("普通混凝土抗压", "A0"),
+                                  vamo::testing::specimensWithPeaks(1));
+    const auto repaired = mirror().pass();
+    EXPECT_EQ(repaired.written, 1u);
+    EXPECT_EQ(repaired.damaged, 0u);
+    EXPECT_EQ(sql("select count(*) from groups where deleted_at is null"), "5");
+}
+
+TEST_F(MirrorTest, AGroupThatLostSpecimensIsWrittenAsANewRowAndTheOldOneKeptMarkedDeleted) {
+    writeConcreteGroup(station_, "L1", 3);
+    mirror().pass();
+    const std::string oldId = sql("select id from groups");
+    std::filesystem::remove(station_ / "output/SNKY-L1$28.mdb");
+    writeConcreteGroup(station_, "L1", 2);
+    EXPECT_EQ(mirror().pass().written, 1u);
+    EXPECT_EQ(sql("select id = " + oldId
+                  + ", deleted_at is not null, tested_count, (select count(*) from specimens "
+                    "where group_id = groups.id) from groups order by id"),
+              "t|t|3|3\nf|f|2|2");
+    // Only the new row is the group now: unchanged, it is not written again.
+    EXPECT_EQ(mirror().pass().written, 0u);
+}
+
 TEST_F(MirrorTest, AFolderWithTheKeyOfAnotherStationIsRefusedAndWritesNothing) {
     writeConcreteGroup(station_, "K1", 3);
     mirror().pass();

@@ -148,7 +148,7 @@ TEST(ServerLink, LabelFlagsAndAMissingUploadProgram) {
     station.write("shangchuan/pz_set.ini", "[SC_FLAG]\nLink_Flag=1\n");
     EXPECT_EQ(linkLabel(station.folder(), 1), "上传网络状态:连接");
 
-    EXPECT_EQ(startUploadProgram(station.folder()),
+    EXPECT_EQ(startUploadProgram(station.folder(), station.folder()),
               std::optional<std::string>("up_Error: 指定的文件没有找到. "));
     const auto file = uploadSettingsFile(station.folder());
     EXPECT_EQ(platform::readIniValue(file, "SC_Flag", "End_Flag", ""), "1");
@@ -166,7 +166,7 @@ TEST(ServerLink, AMissingUploadFolderIsMadeForTheFlags) {
     EXPECT_EQ(platform::readIniValue(uploadSettingsFile(station.folder()), "SC_Flag", "End_Flag", ""), "0");
 
     std::filesystem::remove_all(station / "shangchuan");
-    EXPECT_EQ(startUploadProgram(station.folder()),
+    EXPECT_EQ(startUploadProgram(station.folder(), station.folder()),
               std::optional<std::string>("up_Error: 指定的文件没有找到. "));
     EXPECT_EQ(platform::readIniValue(uploadSettingsFile(station.folder()), "SC_Flag", "End_Flag", ""), "1");
 }
