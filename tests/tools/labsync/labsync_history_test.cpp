@@ -102,20 +102,33 @@ std::string textOf(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whom labsync mirrors as: the server's superuser on its socket (a lab without roles), or a station's own
+// role over TLS, which the server's row-level security holds to its station.
+enum class MirrorRole { superuser, station };
+
 // A station with a history, a lab database of its own, and labsync's mirror of the one into the other.
 class HistoryLab {
 public:
-    HistoryLab(LabServer& server, std::string database)
+    HistoryLab(LabServer& server, std::string database, MirrorRole role)
         : server_(server),
           database_(std::move(database)),
-          connectionString_(freshLabDatabase(server_, database_)),
+          administratorSetting_(freshLabDatabase(server_, database_)),
+          administrator_(administratorSetting_),
+          connectionString_(role == MirrorRole::station
+                                ? roleConnection(server_, database_,
+                                                 addLabStation(administrator_, "press_" + database_, false),
+                                                 passfiles_.folder())
+                                : administratorSetting_),
           connection_(connectionString_) {}
 
     HistoryStation station;
     std::vector<std::string> reports;
 
+    // The connection labsync mirrors through, and its setting.
     PgConnection& connection() { return connection_; }
     const std::string& connectionString() const { return connectionString_; }
+    // The lab's administrator (the server's superuser).
+    PgConnection& administrator() { return administrator_; }
     long long stationId() {
         if (stationId_ == 0) {
             stationId_ = claimStation(connection_, readStationIdentity(station.folder()));
@@ -169,13 +182,17 @@ public:
 private:
     LabServer& server_;
     std::string database_;
+    vamo::testing::TempStation passfiles_;
+    std::string administratorSetting_;
+    PgConnection administrator_;
     std::string connectionString_;
     PgConnection connection_;
     long long stationId_ = 0;
     std::optional<StationMirror> mirror_;
 };
 
-class LabHistoryTest : public ::testing::Test {
+// Every case twice: mirrored by the superuser and by the station's role.
+class LabHistoryTest : public ::testing::TestWithParam<MirrorRole> {
 protected:
     void SetUp() override {
         server_ = LabServer::shared(LAB_DB_SCRIPT);
@@ -184,14 +201,21 @@ protected:
         }
     }
     std::unique_ptr<HistoryLab> newLab() {
-        return std::make_unique<HistoryLab>(*server_, "history_" + std::to_string(++counter_));
+        return std::make_unique<HistoryLab>(*server_, "history_" + std::to_string(++counter_), GetParam());
     }
 
     static inline int counter_ = 0;
     LabServer* server_ = nullptr;
 };
 
-TEST_F(LabHistoryTest, EntriesAreMirroredWithTheGroupsAndKeptAsFirstRead) {
+std::string roleName(const ::testing::TestParamInfo<MirrorRole>& role) {
+    return role.param == MirrorRole::station ? "StationRole" : "Superuser";
+}
+
+INSTANTIATE_TEST_SUITE_P(MirroredBy, LabHistoryTest,
+                         ::testing::Values(MirrorRole::superuser, MirrorRole::station), roleName);
+
+TEST_P(LabHistoryTest, EntriesAreMirroredWithTheGroupsAndKeptAsFirstRead) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-A1$28.mdb", 3);
     lab->station.recordGroup("SNKY-A2$28.mdb", 2);
@@ -231,15 +255,17 @@ TEST_F(LabHistoryTest, EntriesAreMirroredWithTheGroupsAndKeptAsFirstRead) {
     EXPECT_EQ(lab->findings(), "");
     EXPECT_TRUE(lab->reports.empty()) << lab->allReports();
 
-    // The lab's copies cannot be changed or removed, not even by the database's owner.
+    // The lab's copies cannot be changed or removed, not by the mirror's role, not even by the
+    // database's owner.
     for (const char* statement : {"update history_entries set user_name = 'x'", "delete from history_entries",
                                   "truncate history_entries"}) {
         EXPECT_THROW(lab->connection().exec(statement), LabDatabaseError) << statement;
+        EXPECT_THROW(lab->administrator().exec(statement), LabDatabaseError) << statement;
     }
     EXPECT_EQ(lab->sql("select count(*) from history_entries"), "10");
 }
 
-TEST_F(LabHistoryTest, AnEntryRemovedInsertedOrEditedAfterMirroringIsAFindingAndTheCopyStays) {
+TEST_P(LabHistoryTest, AnEntryRemovedInsertedOrEditedAfterMirroringIsAFindingAndTheCopyStays) {
     struct Case {
         const char* name;
         std::function<void(const HistoryStation&)> tamper;
@@ -305,7 +331,7 @@ TEST_F(LabHistoryTest, AnEntryRemovedInsertedOrEditedAfterMirroringIsAFindingAnd
     }
 }
 
-TEST_F(LabHistoryTest, AnEntryMissingAtTheFirstPassAndBackLaterIsMirroredAndRecorded) {
+TEST_P(LabHistoryTest, AnEntryMissingAtTheFirstPassAndBackLaterIsMirroredAndRecorded) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-B1$28.mdb", 3);
     const auto entries = stationEntries(lab->station);
@@ -320,7 +346,7 @@ TEST_F(LabHistoryTest, AnEntryMissingAtTheFirstPassAndBackLaterIsMirroredAndReco
     EXPECT_EQ(lab->sql("select string_agg(seq::text, ',' order by seq) from history_entries"), "1,2,3,4");
 }
 
-TEST_F(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierContent) {
+TEST_P(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierContent) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-G1$28.mdb", 3);
     lab->station.recordGroup("SNKY-G2$28.mdb", 1);
@@ -387,7 +413,7 @@ TEST_F(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierCont
               "t|t|t|3|310.00\nf|f||4|399.00");
 }
 
-TEST_F(LabHistoryTest,
+TEST_P(LabHistoryTest,
        AGroupDeletedWithTheProgramIsMarkedDeletedWithItsHistoryAndOneDeletedOutsideIsAFinding) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-D1$28.mdb", 2);
@@ -450,7 +476,7 @@ TEST_F(LabHistoryTest,
         << lab->allReports();
 }
 
-TEST_F(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWaitForIt) {
+TEST_P(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWaitForIt) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-W1$28.mdb", 1);
     lab->mirror().pass();
@@ -479,7 +505,7 @@ TEST_F(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWai
     EXPECT_EQ(lab->findings(), "");
 }
 
-TEST_F(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
+TEST_P(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-U1$28.mdb", 1);
     vamo::testing::writeGroupFile(lab->station.file("SNKY-U2$28.mdb"),
@@ -498,7 +524,7 @@ TEST_F(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
     EXPECT_EQ(lab->sql("select count(*) from history_findings"), "1");
 }
 
-TEST_F(LabHistoryTest,
+TEST_P(LabHistoryTest,
        AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAndAChangingOrVanishingFileWaits) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-R1$28.mdb", 1);
@@ -538,7 +564,7 @@ TEST_F(LabHistoryTest,
     EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name + "\ngroup-deleted-outside|3|3|" + name);
 }
 
-TEST_F(LabHistoryTest, TheProgramLogsWhatItFinds) {
+TEST_P(LabHistoryTest, TheProgramLogsWhatItFinds) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-P1$28.mdb", 2);
     const auto runOnce = [&] {
