@@ -99,6 +99,11 @@ std::string numbers(const std::vector<std::string>& values) {
 
 } // namespace
 
+bool refusedForItsRecords(const PgConnection& connection, const LabDatabaseError& error) {
+    const std::string stateClass = error.sqlState().substr(0, 2);
+    return connection.alive() && (stateClass == "22" || stateClass == "54");
+}
+
 HistoryMirror::HistoryMirror(PgConnection& connection, long long stationId,
                              const std::filesystem::path& stationFolder, Report report, std::int64_t settleNs)
     : connection_(connection),
@@ -128,6 +133,7 @@ std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
     if (!identity) {
         historyFileSeen_ = false;
         readIdentity_.reset();
+        refusedIdentity_.reset();
         unreadable_ = false;
         if (lastMirrored_ && !missingRecorded_) {
             missingRecorded_ = true;
@@ -143,6 +149,11 @@ std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
     if (readIdentity_ && *readIdentity_ == *identity && readSettled_) {
         return std::nullopt;
     }
+    if (refusedIdentity_ == identity) {
+        unreadable_ = true;
+        return std::nullopt;
+    }
+    refusedIdentity_.reset();
     const std::int64_t readStart = platform::fileClockNowNs();
     Read read;
     try {
@@ -160,6 +171,7 @@ std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
     }
     unreadable_ = false;
     reportedUnreadable_.reset();
+    read.identity = *identity;
     read.settled = platform::identitySettled(*identity, readStart, settleNs_);
     readIdentity_ = identity;
     readSettled_ = read.settled;
@@ -249,10 +261,27 @@ void HistoryMirror::pass() {
         findings.push_back(chainFinding(found, "the station's history: "));
     }
 
-    PgTransaction transaction(connection_);
-    mirrorEntries(fresh);
-    const auto recorded = insertFindings(findings);
-    transaction.commit();
+    std::vector<std::string> recorded;
+    try {
+        PgTransaction transaction(connection_);
+        mirrorEntries(fresh);
+        recorded = insertFindings(findings);
+        transaction.commit();
+    } catch (const LabDatabaseError& error) {
+        if (!refusedForItsRecords(connection_, error)) {
+            throw;
+        }
+        // Nothing of this read is kept: the history waits, as one that cannot be read, until it changes.
+        unreadable_ = true;
+        readIdentity_.reset();
+        refusedIdentity_ = read->identity;
+        if (reportedUnreadable_ != read->identity) {
+            reportedUnreadable_ = read->identity;
+            report_("the lab database refuses the station's history: " + std::string(error.what())
+                    + "; changed group files wait until it is accepted");
+        }
+        return;
+    }
 
     for (const auto& entry : fresh) {
         mirrored_.emplace(entry.seq, stationFingerprints[entry.seq]);

@@ -30,6 +30,11 @@ struct HistoryFinding {
     std::string detail;
 };
 
+// Whether the server refused a statement for what a file holds, not for the station: a data exception
+// (class 22, a text that is no UTF-8, say) or a limit (class 54), the connection still up. That file is
+// reported and skipped, and the others go on; anything else ends the pass.
+bool refusedForItsRecords(const PgConnection& connection, const LabDatabaseError& error);
+
 class HistoryMirror {
 public:
     using Report = std::function<void(const std::string&)>;
@@ -42,7 +47,8 @@ public:
     // Reads the station's history when it changed since it was last read (never writing it), checks its
     // chain and every entry the lab database already holds against the lab's copy, and mirrors the
     // entries the lab database does not hold yet; what is wrong becomes a finding, and the lab's copies
-    // stay as they are. Throws LabDatabaseError.
+    // stay as they are. A history whose entries the lab database refuses (refusedForItsRecords) is
+    // reported once and treated as one that cannot be read until it changes. Throws LabDatabaseError.
     void pass();
 
     // Whether the station keeps a history (its file is there, or the lab database holds entries of it):
@@ -95,6 +101,7 @@ public:
 private:
     struct Read {
         std::vector<history::Entry> entries;
+        platform::FileIdentity identity;
         bool settled = false;
     };
     std::optional<Read> readStation();
@@ -122,6 +129,8 @@ private:
     bool readSettled_ = false;
     // A history that cannot be read is reported once per state of its file.
     std::optional<platform::FileIdentity> reportedUnreadable_;
+    // The history as last read when the lab database refused its entries: not read again until it changes.
+    std::optional<platform::FileIdentity> refusedIdentity_;
     bool unreadable_ = false;
     std::set<std::string> newSubjects_;
     // Group files found gone without a group-deleted entry yet, since when (file clock).

@@ -138,7 +138,7 @@ PassReport StationMirror::pass() {
         try {
             mirrorGroup(name, *identity, report);
         } catch (const LabDatabaseError& error) {
-            if (!refusedForItsRecords(error)) {
+            if (!refusedForItsRecords(connection_, error)) {
                 throw;
             }
             reportDamaged(name, *identity, error.what());
@@ -174,7 +174,7 @@ PassReport StationMirror::pass() {
         mirrorSummary(*folder, report);
     } catch (const LabDatabaseError& error) {
         const auto identity = folder->regularFileIdentity(std::string(summaryFileName));
-        if (!identity || !refusedForItsRecords(error)) {
+        if (!identity || !refusedForItsRecords(connection_, error)) {
             throw;
         }
         reportDamaged(std::string(summaryFileName), *identity, error.what());
@@ -186,13 +186,6 @@ PassReport StationMirror::pass() {
         connection_.exec("update stations set last_pass_at = now() where id = $1", {stationId_});
     }
     return report;
-}
-
-bool StationMirror::refusedForItsRecords(const LabDatabaseError& error) const {
-    // Class 22 (a data exception) or 54 (a limit): the server refused what a file holds, not the station,
-    // so that file is reported and skipped and the others go on. Anything else ends the pass.
-    const std::string stateClass = error.sqlState().substr(0, 2);
-    return connection_.alive() && (stateClass == "22" || stateClass == "54");
 }
 
 void StationMirror::reportDamaged(const std::string& name, const platform::FileIdentity& identity,

@@ -84,7 +84,6 @@ private:
     // Marks the group deleted; false when the history says it must wait.
     bool markDeleted(const std::string& name);
     void mirrorSummary(platform::OpenFolder& folder, PassReport& report);
-    bool refusedForItsRecords(const LabDatabaseError& error) const;
     void reportDamaged(const std::string& name, const platform::FileIdentity& identity,
                        const std::string& reason);
 

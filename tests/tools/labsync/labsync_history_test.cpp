@@ -505,6 +505,32 @@ TEST_P(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWai
     EXPECT_EQ(lab->findings(), "");
 }
 
+TEST_P(LabHistoryTest, AHistoryWhoseEntriesTheServerRefusesIsReportedOnceAndWaitsUntilItChanges) {
+    auto lab = newLab();
+    lab->station.recordGroup("SNKY-V1$28.mdb", 1);
+    lab->mirror().pass();
+    storeWithTheProgram(lab->station, "SNKY-V1$28.mdb", 2);
+    // The new entry's user is a text that is no UTF-8: the server refuses it, and the pass goes on.
+    lab->station.editHistory("update history set user = cast(x'e5ff' as text) where seq = 3");
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto report = lab->mirror().pass();
+        EXPECT_EQ(report.written + report.touched + report.historyEntries + report.findings, 0u);
+    }
+    ASSERT_EQ(lab->reports.size(), 1u) << lab->allReports();
+    EXPECT_NE(lab->reports[0].find("the lab database refuses the station's history"), std::string::npos)
+        << lab->reports[0];
+    EXPECT_EQ(lab->sql("select count(*) from history_entries"), "2");
+    EXPECT_EQ(lab->sql("select count(*) from specimens"), "1");
+
+    // Put right: the entry and the group it recorded are mirrored.
+    lab->station.editHistory("update history set user = '张工' where seq = 3");
+    const auto repaired = lab->mirror().pass();
+    EXPECT_EQ(repaired.historyEntries, 1u);
+    EXPECT_EQ(repaired.written, 1u);
+    EXPECT_EQ(lab->sql("select count(*) from specimens"), "2");
+    EXPECT_EQ(lab->findings(), "");
+}
+
 TEST_P(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-U1$28.mdb", 1);
