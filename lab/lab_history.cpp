@@ -47,7 +47,8 @@ std::vector<LabFinding> findingsOf(const PgResult& result) {
 }
 
 constexpr const char* findingSelect =
-    "select f.id, s.station_key, coalesce(nullif(s.machine_name, ''), nullif(s.machine_number, ''), "
+    "select f.id, s.station_key, coalesce(nullif(s.name, ''), nullif(s.machine_name, ''), "
+    "nullif(s.machine_number, ''), "
     "s.station_key), to_char(f.found_at, 'YYYY-MM-DD HH24:MI:SS'), f.kind, f.seq, f.last_seq, "
     "coalesce(f.file_name, ''), f.detail from history_findings f join stations s on s.id = f.station_id ";
 

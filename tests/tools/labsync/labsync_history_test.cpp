@@ -8,6 +8,7 @@
 #include "history/station_check.h"
 #include "history/station_history.h"
 #include "lab/lab_history.h"
+#include "lab/lab_query.h"
 #include "storage/database.h"
 #include "storage/transaction.h"
 #include "tests/history/history_fixture.h"
@@ -364,6 +365,13 @@ TEST_P(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierCont
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, "group-changed");
     EXPECT_EQ(found[0].fileName, "SNKY-G1$28.mdb");
+    // The station by the name the lab shows it (its registered one, when a role mirrors it).
+    const auto stations = lab::queryLabStations(lab->connection());
+    ASSERT_EQ(stations.size(), 1u);
+    EXPECT_EQ(found[0].station, stations[0].name);
+    if (GetParam() == MirrorRole::station) {
+        EXPECT_EQ(found[0].station, lab->sql("select name from stations"));
+    }
     EXPECT_NE(found[0].detail.find("specimen 2"), std::string::npos) << found[0].detail;
     EXPECT_NE(found[0].detail.find("keeps the content it mirrored before"), std::string::npos)
         << found[0].detail;
