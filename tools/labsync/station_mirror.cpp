@@ -166,7 +166,8 @@ PassReport StationMirror::pass() {
     }
     // The files still missing whose groups are not marked deleted yet (waiting for their group-deleted
     // entry).
-    history_.forgetRemovalsExcept([&](const std::string& name) { return mirrored_.count(name) != 0; });
+    history_.forgetRemovalsExcept(
+        [&](const std::string& name) { return present.count(name) == 0 && mirrored_.count(name) != 0; });
     for (auto subject = uncheckedSubjects_.begin(); subject != uncheckedSubjects_.end();) {
         subject = present.count(*subject) == 0 ? uncheckedSubjects_.erase(subject) : std::next(subject);
     }

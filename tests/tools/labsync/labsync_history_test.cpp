@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vamo::lab::testing {
@@ -596,6 +597,31 @@ TEST_P(LabHistoryTest,
     EXPECT_TRUE(patient.groupRemoved(name, 0).wait);
     EXPECT_FALSE(history.groupRemoved(name, 0).wait);
     EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name + "\ngroup-deleted-outside|3|3|" + name);
+}
+
+TEST_P(LabHistoryTest, AFileBackBeforeItsDeletionWasRecordedWaitsTheWholeSettleTimeWhenItGoesAgain) {
+    auto lab = newLab();
+    const std::string name = "SNKY-M1$28.mdb";
+    lab->station.recordGroup(name, 1);
+    constexpr std::int64_t settleNs = 1'000'000'000;
+    StationMirror mirror(
+        lab->connection(), lab->stationId(), lab->station.folder(),
+        [&](const std::string& text) { lab->reports.push_back(text); }, settleNs);
+    mirror.pass();
+    std::this_thread::sleep_for(1200ms);
+    mirror.pass(); // everything settled
+
+    const auto kept = lab->station.folder() / "kept.mdb";
+    std::filesystem::rename(lab->station.file(name), kept);
+    EXPECT_EQ(mirror.pass().deleted, 0u);
+    // Longer than the settle time later it is back, and then gone again: a new absence, which waits.
+    std::this_thread::sleep_for(1200ms);
+    std::filesystem::rename(kept, lab->station.file(name));
+    mirror.pass();
+    std::filesystem::rename(lab->station.file(name), kept);
+    EXPECT_EQ(mirror.pass().deleted, 0u);
+    EXPECT_EQ(lab->findings(), "");
+    EXPECT_EQ(lab->sql("select count(*) from groups where deleted_at is null"), "1");
 }
 
 TEST_P(LabHistoryTest, TheProgramLogsWhatItFinds) {
