@@ -131,9 +131,16 @@ void prepareLabRoles(PgConnection& administrator) {
             -- The tables of a labsync before the roles belong to the role that made them.
             for item in select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace
                         where n.nspname = 'public' and c.relkind = 'r'
-                          and c.relname in ('lab_schema', 'stations', 'groups', 'specimens', 'curves', 'summary_rows')
+                          and c.relname in ('lab_schema', 'stations', 'groups', 'specimens', 'curves', 'summary_rows',
+                                            'history_entries', 'history_findings')
                           and pg_get_userbyid(c.relowner) <> 'vamo_lab_owner' loop
                 execute format('alter table %I owner to vamo_lab_owner', item);
+            end loop;
+            for item in select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+                        where n.nspname = 'public'
+                          and p.proname in ('stations_keep_key', 'history_entries_refuse_change')
+                          and pg_get_userbyid(p.proowner) <> 'vamo_lab_owner' loop
+                execute format('alter function %I() owner to vamo_lab_owner', item);
             end loop;
             grant usage, create on schema public to vamo_lab_owner;
             revoke create on schema public from public;

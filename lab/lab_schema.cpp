@@ -24,7 +24,7 @@ void initLabSchema(PgConnection& connection) {
     // Two administrators initialising at once: the second waits here and then finds the tables.
     connection.exec("select pg_advisory_xact_lock(hashtext('vamodesk lab schema'))");
     const auto version = storedVersion(connection);
-    if (version && *version != labSchemaVersion) {
+    if (version && (*version < 1 || *version > labSchemaVersion)) {
         throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
                                + std::to_string(*version) + ", this labsync knows version "
                                + std::to_string(labSchemaVersion));
@@ -37,6 +37,9 @@ void initLabSchema(PgConnection& connection) {
         connection.exec("set local role vamo_lab_owner");
         if (!version) {
             connection.run(labSchemaSql());
+        }
+        if (!version || *version < labSchemaVersion) {
+            connection.run(labHistorySchemaSql());
         }
         connection.run(labAccessSql());
         connection.run(labPageSql());
@@ -59,9 +62,12 @@ void checkLabSchema(PgConnection& connection) {
                                + " has no lab tables yet: run labsync --init once to create them");
     }
     if (*version != labSchemaVersion) {
-        throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
-                               + std::to_string(*version) + ", this labsync knows version "
-                               + std::to_string(labSchemaVersion));
+        throw LabDatabaseError(
+            "the " + connection.target() + " holds lab schema version " + std::to_string(*version)
+            + ", this labsync knows version " + std::to_string(labSchemaVersion)
+            + (*version == 1 ? ": the lab's administrator has to run labsync --init once to add the history "
+                               "tables"
+                             : ""));
     }
     auto roles = connection.exec("select 1 from pg_attribute where attrelid = 'stations'::regclass "
                                  "and attname = 'role_name' and not attisdropped");

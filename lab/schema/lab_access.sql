@@ -3,8 +3,9 @@
 -- again, on a database of any earlier labsync too.
 --   vamo_lab_owner    owns the tables; the lab's administrator acts through it (as a member or superuser)
 --   vamo_lab_station  every station's login role is a member (labsync --add-station): it reads its own
---                     station's rows and inserts and updates them, never rows marked deleted; it deletes,
---                     truncates and changes the tables not at all
+--                     station's rows and inserts and updates them, never rows marked deleted; its history
+--                     entries and findings it only inserts; it deletes, truncates and changes the tables
+--                     not at all
 --   vamo_lab_reader   every reader's login role is a member (labsync --add-reader): the record browsers
 --                     and the lab's page; it reads everything and writes nothing
 
@@ -133,3 +134,45 @@ drop policy if exists station_updates on summary_rows;
 create policy station_updates on summary_rows for update to vamo_lab_station
     using (station_id = (select id from stations where role_name = current_user) and deleted_at is null)
     with check (station_id = (select id from stations where role_name = current_user));
+
+-- The stations' histories (lab_history.sql): what labsync mirrored and found is evidence, only ever added.
+-- A station's role inserts its own station's entries and findings and changes none (the trigger
+-- history_entries_kept refuses every update and delete of an entry, the administrator's too); the time
+-- an entry was mirrored or a finding found is the server's.
+revoke all on history_entries, history_findings from public;
+revoke all on function history_entries_refuse_change() from public;
+grant select on history_entries, history_findings to vamo_lab_reader;
+grant select on history_entries, history_findings to vamo_lab_station;
+grant insert (station_id, seq, time, user_name, station, kind, subject, detail, content_hash, previous_hash,
+              entry_hash) on history_entries to vamo_lab_station;
+grant insert (station_id, kind, seq, last_seq, file_name, group_id, evidence, detail) on history_findings
+    to vamo_lab_station;
+grant usage on sequence history_findings_id_seq to vamo_lab_station;
+
+alter table history_entries enable row level security;
+alter table history_findings enable row level security;
+
+drop policy if exists administrator on history_entries;
+create policy administrator on history_entries to vamo_lab_owner using (true) with check (true);
+drop policy if exists administrator on history_findings;
+create policy administrator on history_findings to vamo_lab_owner using (true) with check (true);
+drop policy if exists reader on history_entries;
+create policy reader on history_entries for select to vamo_lab_reader using (true);
+drop policy if exists reader on history_findings;
+create policy reader on history_findings for select to vamo_lab_reader using (true);
+
+drop policy if exists station_reads on history_entries;
+create policy station_reads on history_entries for select to vamo_lab_station
+    using (station_id = (select id from stations where role_name = current_user));
+drop policy if exists station_inserts on history_entries;
+create policy station_inserts on history_entries for insert to vamo_lab_station
+    with check (station_id = (select id from stations where role_name = current_user));
+drop policy if exists station_reads on history_findings;
+create policy station_reads on history_findings for select to vamo_lab_station
+    using (station_id = (select id from stations where role_name = current_user));
+-- A finding names a group of its own station, if any.
+drop policy if exists station_inserts on history_findings;
+create policy station_inserts on history_findings for insert to vamo_lab_station
+    with check (station_id = (select id from stations where role_name = current_user)
+                and (group_id is null or exists (select 1 from groups g where g.id = group_id
+                                                 and g.station_id = history_findings.station_id)));

@@ -1,8 +1,10 @@
 // Who may do what in the lab database, against the real server over TLS (the test CA of lab-db.sh): each
-// station's role writes only its own station's rows and none marked deleted, the reader's role writes
-// nothing, a plain or unverified connection is refused, and the names the lab shows are the registered
-// ones.
+// station's role writes only its own station's rows and none marked deleted, and only adds to its
+// station's history; the reader's role writes nothing; a plain or unverified connection is refused, and
+// the names the lab shows are the registered ones.
 
+#include "history/group_hash.h"
+#include "history/station_history.h"
 #include "lab/lab_query.h"
 #include "lab/lab_roles.h"
 #include "lab/pg.h"
@@ -163,6 +165,99 @@ TEST_F(LabAccessTest, AStationsRoleWritesNeitherAnotherStationsRowsNorItsOwnDele
     EXPECT_EQ(outcome(north, "update groups set file_settled = false where station_id = " + northId
                                  + " and deleted_at is null"),
               "1");
+}
+
+TEST_F(LabAccessTest, AStationsRoleOnlyAddsToItsOwnStationsHistoryAndTheReaderWritesNoneOfIt) {
+    // Both stations keep a history that adopted their groups; each mirrors it through its own role.
+    const auto adopt = [](const TempStation& station, const std::vector<std::string>& names) {
+        auto history = history::StationHistory::open(station.folder());
+        for (const auto& name : names) {
+            history.append({"", "站", std::string(history::kind::groupAdopted), name, "{}",
+                            history::groupContentHash(station / ("output/" + name))});
+        }
+    };
+    adopt(northStation_, {"SNKY-N1$28.mdb", "SNKY-N2$28.mdb"});
+    adopt(southStation_, {"SNKY-S1$28.mdb"});
+    ASSERT_EQ(mirror(north_, northStation_).historyEntries, 2u);
+    ASSERT_EQ(mirror(south_, southStation_).historyEntries, 1u);
+    const std::string south = stationId(southRole_);
+    const std::string northId = stationId(northRole_);
+    const std::string northGroup =
+        sql("select id from groups where station_id = " + northId + " and file_name = 'SNKY-N1$28.mdb'");
+    const std::string southGroup = sql("select id from groups where station_id = " + south);
+    const auto entry = [](const std::string& station, const std::string& seq, const std::string& extra = "") {
+        return "insert into history_entries (station_id, seq, time, user_name, station, kind, subject, "
+               "detail, "
+               "content_hash, previous_hash, entry_hash"
+               + std::string(extra.empty() ? "" : ", mirrored_at") + ") values (" + station + ", " + seq
+               + ", '', '', '', 'log-on', '', '{}', '', '', ''" + (extra.empty() ? "" : ", " + extra) + ")";
+    };
+    const auto finding = [](const std::string& station, const std::string& group) {
+        return "insert into history_findings (station_id, kind, file_name, group_id, evidence, detail) "
+               "values ("
+               + station + ", 'group-changed', 'SNKY-N1$28.mdb', " + group + ", 'e', 'd')";
+    };
+    const auto history = [&] {
+        return sql("select string_agg(t, ';' order by t) from (select format('%s', e) as t from "
+                   "history_entries e union all select format('%s', f) from history_findings f union all "
+                   "select format('%s', g) from groups g) rows");
+    };
+    const std::string before = history();
+
+    PgConnection north(north_);
+    PgConnection reader(reader_);
+    struct Case {
+        PgConnection* connection;
+        std::string statement;
+    };
+    const std::vector<Case> refused{
+        // Another station's history: neither entries nor findings, nor a finding about its group.
+        {&north, entry(south, "99")},
+        {&north, finding(south, "null")},
+        {&north, finding(northId, southGroup)},
+        // Its own: added only, at the server's time, never changed or removed.
+        {&north, entry(northId, "99", "'2000-01-01'")},
+        {&north, "update history_entries set user_name = 'x' where station_id = " + northId},
+        {&north, "delete from history_entries where station_id = " + northId},
+        {&north, "truncate history_entries"},
+        {&north, "update history_findings set detail = 'x'"},
+        {&north, "delete from history_findings"},
+        {&north, "truncate history_findings"},
+        // The reader writes none of it.
+        {&reader, entry(northId, "99")},
+        {&reader, finding(northId, "null")},
+        {&reader, "update history_entries set user_name = 'x'"},
+        {&reader, "delete from history_entries"},
+        {&reader, "update history_findings set detail = 'x'"},
+        {&reader, "delete from history_findings"},
+        {&reader, "truncate history_entries"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(outcome(*c.connection, c.statement), "refused") << c.statement;
+        ASSERT_TRUE(c.connection->alive());
+    }
+    EXPECT_EQ(history(), before);
+    // The reader sees every station's history, a station's role its own only.
+    EXPECT_EQ(reader.exec("select count(*) from history_entries").text(0, 0), "3");
+    EXPECT_EQ(north.exec("select count(*) from history_entries").text(0, 0), "2");
+    EXPECT_EQ(north.exec("select count(*) from history_entries where station_id = " + south).text(0, 0), "0");
+
+    // What it may: add its own entries and findings, and mark its own live group deleted with who and why,
+    // once; a group marked deleted, or another station's, stays as it is.
+    EXPECT_EQ(outcome(north, entry(northId, "99")), "1");
+    EXPECT_EQ(outcome(north, finding(northId, northGroup)), "1");
+    const std::string markDeleted =
+        "update groups set deleted_at = now(), deleted_by = '王五', deleted_reason = '编号录错了', "
+        "deleted_seq = 1 where id = ";
+    EXPECT_EQ(outcome(north, markDeleted + northGroup), "1");
+    EXPECT_EQ(outcome(north, markDeleted + northGroup), "0");
+    EXPECT_EQ(
+        outcome(north, "update groups set deleted_by = 'x', deleted_reason = 'x' where id = " + northGroup),
+        "0");
+    EXPECT_EQ(outcome(north, markDeleted + southGroup), "0");
+    EXPECT_EQ(sql("select deleted_by, deleted_reason, deleted_seq from groups where id = " + northGroup),
+              "王五|编号录错了|1");
+    EXPECT_EQ(sql("select deleted_at is null from groups where id = " + southGroup), "t");
 }
 
 TEST_F(LabAccessTest, AMirrorAimedAtAnotherStationIsRefusedByTheServerAndSaysSo) {

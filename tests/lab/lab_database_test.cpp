@@ -3,6 +3,7 @@
 
 #include "lab/group_content.h"
 #include "lab/lab_query.h"
+#include "lab/lab_roles.h"
 #include "lab/lab_schema.h"
 #include "lab/pg.h"
 #include "tests/lab/lab_test_station.h"
@@ -11,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +95,128 @@ TEST(LabSchemaTest, ASchemaOfAnotherVersionIsRefusedAndLeftAsItIs) {
     EXPECT_NE(labError([&] { checkLabSchema(connection); }).find(expected), std::string::npos);
     EXPECT_NE(labError([&] { initLabSchema(connection); }).find(expected), std::string::npos);
     EXPECT_EQ(connection.exec("select max(version) from lab_schema").integer(0, 0), labSchemaVersion + 1);
+}
+
+TEST(LabSchemaTest, AVersionOneDatabaseGetsTheHistoryTablesAndKeepsItsRecords) {
+    LAB_SERVER_OR_SKIP(server);
+    PgConnection connection(server->freshDatabase("lab_schema_one"));
+    connection.run(labSchemaSql());
+    connection.exec("insert into stations (station_key, origin) values ('k', 'here')");
+    connection.exec("insert into groups (station_id, file_name, method, group_number, test_date_text, "
+                    "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
+                    "file_changed_ns, file_device, file_inode, file_settled) select id, 'SNKY-1$28.mdb', "
+                    "'m', '1', '', '{}', '{}', '\\x00', 0, 0, 0, 0, 0, true from stations");
+    EXPECT_NE(
+        labError([&] { checkLabSchema(connection); }).find("run labsync --init once to add the history"),
+        std::string::npos);
+
+    initLabSchema(connection);
+    EXPECT_EQ(labError([&] { checkLabSchema(connection); }), "");
+    EXPECT_EQ(connection.exec("select max(version), count(*) from lab_schema").text(0, 0), "2");
+    EXPECT_EQ(connection.exec("select count(*) from groups where history_hash is null").integer(0, 0), 1);
+    EXPECT_EQ(connection.exec("select count(*) from history_entries").integer(0, 0), 0);
+    EXPECT_EQ(connection.exec("select count(*) from history_findings").integer(0, 0), 0);
+}
+
+std::string earlierSchema(const std::string& file) {
+    std::ifstream in(std::filesystem::path(LAB_EARLIER_SCHEMAS) / file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LabSchemaTest, InitBringsALabDatabaseOfAnEarlierLabsyncToThisVersionWithTheRolesAndKeepsEveryRow) {
+    LAB_SERVER_OR_SKIP(server);
+    struct Case {
+        const char* name;
+        std::function<void(PgConnection&)> make; // the tables as that labsync made them
+        int version;
+    };
+    const std::vector<Case> cases{
+        {"version 1 before the roles",
+         [](PgConnection& connection) { connection.run(earlierSchema("version1_without_roles.sql")); }, 1},
+        {"version 1 with the roles",
+         [](PgConnection& connection) {
+             PgTransaction transaction(connection);
+             prepareLabRoles(connection);
+             connection.exec("set local role vamo_lab_owner");
+             connection.run(labSchemaSql());
+             connection.run(earlierSchema("version1_access.sql"));
+             transaction.commit();
+         },
+         1},
+        {"version 2 before the roles",
+         [](PgConnection& connection) {
+             connection.run(earlierSchema("version1_without_roles.sql"));
+             connection.run(earlierSchema("version2_without_roles_history.sql"));
+         },
+         2},
+    };
+    const std::string labTables =
+        "'{lab_schema,stations,groups,specimens,curves,summary_rows,history_entries,"
+        "history_findings}'";
+    int counter = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = "lab_schema_earlier_" + std::to_string(++counter);
+        PgConnection connection(server->freshDatabase(database));
+        c.make(connection);
+        connection.exec("insert into stations (station_key, origin) values ('k', 'here')");
+        connection.exec("insert into groups (station_id, file_name, method, group_number, test_date_text, "
+                        "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
+                        "file_changed_ns, file_device, file_inode, file_settled) select id, 'SNKY-1$28.mdb', "
+                        "'m', '1', '', '{}', '{}', '\\x00', 0, 0, 0, 0, 0, true from stations");
+        connection.exec("insert into specimens (group_id, number, result_names, result_values, peak_text, "
+                        "strength_text) select id, 1, '{}', '{}', '310.00', '' from groups");
+        if (c.version == 2) {
+            connection.exec("insert into history_entries (station_id, seq, time, user_name, station, kind, "
+                            "subject, detail, content_hash, previous_hash, entry_hash) select id, 1, '', '', "
+                            "'', 'history-started', '', '{}', '', '', '' from stations");
+        }
+        const auto rows = [&] {
+            return connection
+                .exec("select (select count(*) from stations) || ' ' || (select count(*) from groups) || ' ' "
+                      "|| (select string_agg(peak_text, ',') from specimens)")
+                .text(0, 0);
+        };
+        EXPECT_NE(labError([&] { checkLabSchema(connection); }), "");
+
+        initLabSchema(connection);
+        initLabSchema(connection);
+        EXPECT_EQ(labError([&] { checkLabSchema(connection); }), "");
+        EXPECT_EQ(connection.exec("select max(version), count(*) from lab_schema").text(0, 0), "2");
+        EXPECT_EQ(rows(), "1 1 310.00");
+        EXPECT_EQ(connection.exec("select count(*) from history_entries").integer(0, 0),
+                  c.version == 2 ? 1 : 0);
+        // Every table the owner's, each but the version under row-level security.
+        EXPECT_EQ(connection
+                      .exec("select count(*) from pg_class where relname = any (" + labTables
+                            + ") and relnamespace = 'public'::regnamespace "
+                              "and relowner = 'vamo_lab_owner'::regrole")
+                      .integer(0, 0),
+                  8);
+        EXPECT_EQ(connection
+                      .exec("select string_agg(relname, ',') from pg_class where relname = any (" + labTables
+                            + ") and relnamespace = 'public'::regnamespace and not relrowsecurity")
+                      .text(0, 0),
+                  "lab_schema");
+
+        // The station mirrored by its key becomes a role's, which adds to its history and changes none.
+        TempStation passfiles;
+        const auto issued = addLabStation(connection, "earlier_" + std::to_string(counter), false, "k");
+        PgConnection station(roleConnection(*server, database, issued, passfiles.folder()));
+        EXPECT_EQ(station
+                      .exec("insert into history_entries (station_id, seq, time, user_name, station, kind, "
+                            "subject, detail, content_hash, previous_hash, entry_hash) select id, 2, '', '', "
+                            "'', 'log-on', '', '{}', '', '', '' from stations")
+                      .affected(),
+                  1);
+        EXPECT_THROW(station.exec("delete from history_entries"), LabAccessRefused);
+        EXPECT_EQ(
+            station.exec("update groups set deleted_at = now(), deleted_by = 'x' where deleted_at is null")
+                .affected(),
+            1);
+        EXPECT_THROW(station.exec("delete from specimens"), LabAccessRefused);
+        EXPECT_EQ(rows(), "1 1 310.00");
+    }
 }
 
 TEST(LabSchemaTest, TablesWithoutTheVersionAreNotTakenForTheSchema) {

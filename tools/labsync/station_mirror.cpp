@@ -68,12 +68,15 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
       stationId_(std::to_string(stationId)),
       outputFolder_(std::move(stationFolder) / "output"),
       report_(std::move(report)),
-      settleNs_(settleNs) {
-    auto rows =
-        connection_.exec("select file_name, file_size, file_modified_ns, file_changed_ns, file_device, "
-                         "file_inode, file_settled, encode(content_hash, 'hex') "
-                         "from groups where station_id = $1 and deleted_at is null",
-                         {stationId_});
+      settleNs_(settleNs),
+      history_(connection, stationId, outputFolder_.parent_path(), report_, settleNs) {
+    // One row per file name: the live group, else the one deleted last (a name used again after a
+    // deletion has a deleted row and a live one).
+    auto rows = connection_.exec(
+        "select file_name, file_size, file_modified_ns, file_changed_ns, file_device, "
+        "file_inode, file_settled, encode(content_hash, 'hex'), id, "
+        "coalesce(history_hash, '') from groups where station_id = $1 and deleted_at is null",
+        {stationId_});
     for (int row = 0; row < rows.rows(); ++row) {
         Mirrored entry;
         entry.identity.size = static_cast<std::uint64_t>(rows.integer(row, 1));
@@ -83,6 +86,8 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
         entry.identity.inode = static_cast<std::uint64_t>(rows.integer(row, 5));
         entry.settled = rows.text(row, 6) == "t";
         entry.hash = "\\x" + rows.text(row, 7);
+        entry.groupId = rows.integer(row, 8);
+        entry.historyHash = rows.text(row, 9);
         mirrored_.emplace(rows.text(row, 0), std::move(entry));
     }
     auto station = connection_.exec("select summary_file_identity from stations where id = $1", {stationId_});
@@ -103,6 +108,12 @@ PassReport StationMirror::pass() {
         // A folder that is not there (an unmounted disk) deletes nothing.
         throw platform::FileError("the station's output folder '" + outputFolder_.string() + "' is missing");
     }
+    const std::size_t entriesBefore = history_.entriesMirrored();
+    const std::size_t findingsBefore = history_.findingsRecorded();
+    history_.pass();
+    for (auto& subject : history_.takeNewSubjects()) {
+        uncheckedSubjects_.insert(std::move(subject));
+    }
     std::unordered_set<std::string> present;
     for (const std::string& name : folder->entryNames()) {
         if (!isGroupFileName(name)) {
@@ -115,13 +126,19 @@ PassReport StationMirror::pass() {
         ++report.groupFiles;
         present.insert(name);
         const auto known = mirrored_.find(name);
-        if (known != mirrored_.end() && known->second.settled && known->second.identity == *identity) {
+        const bool namedByNewEntries = uncheckedSubjects_.count(name) != 0;
+        if (known != mirrored_.end() && known->second.settled && known->second.identity == *identity
+            && !namedByNewEntries) {
+            continue;
+        }
+        const auto refused = refused_.find(name);
+        if (refused != refused_.end() && refused->second == *identity && !namedByNewEntries) {
             continue;
         }
         try {
             mirrorGroup(name, *identity, report);
         } catch (const LabDatabaseError& error) {
-            if (!refusedForItsRecords(error)) {
+            if (!refusedForItsRecords(connection_, error)) {
                 throw;
             }
             reportDamaged(name, *identity, error.what());
@@ -134,8 +151,9 @@ PassReport StationMirror::pass() {
         }
     }
     for (const std::string& name : gone) {
-        markDeleted(name);
-        ++report.deleted;
+        if (markDeleted(name)) {
+            ++report.deleted;
+        }
     }
     if (folder->regularFileIdentity(std::string(summaryFileName))) {
         present.insert(std::string(summaryFileName));
@@ -143,16 +161,28 @@ PassReport StationMirror::pass() {
     for (auto damaged = reportedDamaged_.begin(); damaged != reportedDamaged_.end();) {
         damaged = present.count(damaged->first) == 0 ? reportedDamaged_.erase(damaged) : std::next(damaged);
     }
+    for (auto refused = refused_.begin(); refused != refused_.end();) {
+        refused = present.count(refused->first) == 0 ? refused_.erase(refused) : std::next(refused);
+    }
+    // The files still missing whose groups are not marked deleted yet (waiting for their group-deleted
+    // entry).
+    history_.forgetRemovalsExcept(
+        [&](const std::string& name) { return present.count(name) == 0 && mirrored_.count(name) != 0; });
+    for (auto subject = uncheckedSubjects_.begin(); subject != uncheckedSubjects_.end();) {
+        subject = present.count(*subject) == 0 ? uncheckedSubjects_.erase(subject) : std::next(subject);
+    }
     try {
         mirrorSummary(*folder, report);
     } catch (const LabDatabaseError& error) {
         const auto identity = folder->regularFileIdentity(std::string(summaryFileName));
-        if (!identity || !refusedForItsRecords(error)) {
+        if (!identity || !refusedForItsRecords(connection_, error)) {
             throw;
         }
         reportDamaged(std::string(summaryFileName), *identity, error.what());
     }
     report.damaged = reportedDamaged_.size();
+    report.historyEntries = history_.entriesMirrored() - entriesBefore;
+    report.findings = history_.findingsRecorded() - findingsBefore;
     // The time of the last pass tells the lab that the station's mirror runs: written after a pass that
     // changed anything, else at most every passStampInterval.
     const auto now = std::chrono::steady_clock::now();
@@ -161,13 +191,6 @@ PassReport StationMirror::pass() {
         lastPassStamp_ = now;
     }
     return report;
-}
-
-bool StationMirror::refusedForItsRecords(const LabDatabaseError& error) const {
-    // Class 22 (a data exception) or 54 (a limit): the server refused what a file holds, not the station,
-    // so that file is reported and skipped and the others go on. Anything else ends the pass.
-    const std::string stateClass = error.sqlState().substr(0, 2);
-    return connection_.alive() && (stateClass == "22" || stateClass == "54");
 }
 
 void StationMirror::reportDamaged(const std::string& name, const platform::FileIdentity& identity,
@@ -190,32 +213,56 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         reportDamaged(name, identity, error.what());
         return;
     }
+    const auto known = mirrored_.find(name);
+    const long long labGroupId = known != mirrored_.end() ? known->second.groupId : 0;
+    switch (history_.checkGroup(name, content, identity, readStart, labGroupId)) {
+    case HistoryMirror::Verdict::Wait:
+        return;
+    case HistoryMirror::Verdict::Refuse:
+        reportedDamaged_.erase(name);
+        refused_[name] = identity;
+        uncheckedSubjects_.erase(name);
+        ++report.refused;
+        return;
+    case HistoryMirror::Verdict::Mirror:
+        refused_.erase(name);
+        uncheckedSubjects_.erase(name);
+        break;
+    }
     const bool settled = platform::identitySettled(identity, readStart, settleNs_);
     const std::string hash = byteaHex(content.hash);
 
-    const auto known = mirrored_.find(name);
     if (known != mirrored_.end() && known->second.hash == hash) {
         connection_.exec("update groups set file_size = $3, file_modified_ns = $4, file_changed_ns = $5, "
-                         "file_device = $6, file_inode = $7, file_settled = $8 "
+                         "file_device = $6, file_inode = $7, file_settled = $8, history_hash = $9 "
                          "where station_id = $1 and file_name = $2 and deleted_at is null",
                          {stationId_, name, std::to_string(identity.size),
                           std::to_string(identity.modifiedNs), std::to_string(identity.changedNs),
-                          signedText(identity.device), signedText(identity.inode),
-                          settled ? "true" : "false"});
+                          signedText(identity.device), signedText(identity.inode), settled ? "true" : "false",
+                          content.digest.contentHash});
         known->second.identity = identity;
         known->second.settled = settled;
+        known->second.historyHash = content.digest.contentHash;
         reportedDamaged_.erase(name);
         ++report.touched;
         return;
     }
-    writeGroup(name, identity, settled, content, hash);
+    std::optional<KeptGroup> kept;
+    if (known != mirrored_.end()) {
+        if (auto deletion =
+                history_.keptBeforeReplacing(name, known->second.groupId, known->second.historyHash)) {
+            kept = KeptGroup{known->second.groupId, std::move(*deletion)};
+        }
+    }
+    const long long groupId = writeGroup(name, identity, settled, content, hash, kept);
     reportedDamaged_.erase(name);
-    mirrored_[name] = Mirrored{identity, settled, hash};
+    mirrored_[name] = Mirrored{identity, settled, hash, groupId, content.digest.contentHash};
     ++report.written;
 }
 
-void StationMirror::writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
-                               const GroupContent& content, const std::string& hash) {
+long long StationMirror::writeGroup(const std::string& name, const platform::FileIdentity& identity,
+                                    bool settled, const GroupContent& content, const std::string& hash,
+                                    const std::optional<KeptGroup>& kept) {
     const auto [testSetNames, testSetValues] = arrays(content.testSet);
     const std::string& testedCount = content.testSetValue("已试验块数");
     const std::vector<Parameter> parameters{stationId_,
@@ -236,7 +283,8 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
                                             std::to_string(identity.changedNs),
                                             signedText(identity.device),
                                             signedText(identity.inode),
-                                            settled ? "true" : "false"};
+                                            settled ? "true" : "false",
+                                            content.digest.contentHash};
     std::vector<std::string> numbers;
     std::vector<std::string> curveNumbers;
     for (const auto& specimen : content.specimens) {
@@ -247,25 +295,41 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
     }
 
     PgTransaction transaction(connection_);
-    // A group that lost specimens or curves keeps what it held under a row marked deleted: the new
-    // content is a row of its own (no row is ever deleted).
-    auto stale = connection_.exec(
-        "select count(*) from groups g where g.station_id = $1 and g.file_name = $2 and g.deleted_at is null "
-        "and (exists (select 1 from specimens p where p.group_id = g.id and not (p.number = any "
-        "($3::integer[]))) "
-        "or exists (select 1 from curves c where c.group_id = g.id and not (c.number = any "
-        "($4::integer[]))))",
-        {stationId_, name, integerArray(numbers), integerArray(curveNumbers)});
-    if (stale.integer(0, 0) != 0) {
-        connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
-                         "and deleted_at is null",
-                         {stationId_, name});
+    if (kept) {
+        // The group as mirrored stays as it was (changed outside the program, or of an earlier life of
+        // the file name): marked deleted with who and why, the new content a row of its own.
+        connection_.exec(
+            "update groups set deleted_at = now(), deleted_by = $2, deleted_reason = $3, "
+            "deleted_seq = $4 where id = $1 and deleted_at is null",
+            {std::to_string(kept->groupId),
+             kept->deletion.user.empty() ? std::nullopt : Parameter(kept->deletion.user),
+             kept->deletion.reason,
+             kept->deletion.seq != 0 ? Parameter(std::to_string(kept->deletion.seq)) : std::nullopt});
+    } else {
+        // A group that lost specimens or curves keeps what it held under a row marked deleted: the new
+        // content is a row of its own (no row is ever deleted).
+        auto stale = connection_.exec(
+            "select count(*) from groups g where g.station_id = $1 and g.file_name = $2 "
+            "and g.deleted_at is null "
+            "and (exists (select 1 from specimens p where p.group_id = g.id and not (p.number = any "
+            "($3::integer[]))) "
+            "or exists (select 1 from curves c where c.group_id = g.id and not (c.number = any "
+            "($4::integer[]))))",
+            {stationId_, name, integerArray(numbers), integerArray(curveNumbers)});
+        if (stale.integer(0, 0) != 0) {
+            connection_.exec(
+                "update groups set deleted_at = now(), deleted_reason = $3 where station_id = $1 "
+                "and file_name = $2 and deleted_at is null",
+                {stationId_, name,
+                 "kept as mirrored before its file lost specimens or curves; the file's "
+                 "present content is a group of its own"});
+        }
     }
     auto written = connection_.exec(
         "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
         "tested_count, test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
-        "file_changed_ns, file_device, file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12, $13, $14, $15, $16) "
+        "file_changed_ns, file_device, file_inode, file_settled, history_hash) values ($1, $2, $3, $4, $5, "
+        "$6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17) "
         "on conflict (station_id, file_name) where deleted_at is null do update set method = "
         "excluded.method, "
         "group_number = excluded.group_number, test_date_text = excluded.test_date_text, "
@@ -274,7 +338,8 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
         "content_hash = excluded.content_hash, file_size = excluded.file_size, "
         "file_modified_ns = excluded.file_modified_ns, file_changed_ns = excluded.file_changed_ns, "
         "file_device = excluded.file_device, file_inode = excluded.file_inode, "
-        "file_settled = excluded.file_settled, mirrored_at = now() returning id",
+        "file_settled = excluded.file_settled, history_hash = excluded.history_hash, mirrored_at = now() "
+        "returning id",
         parameters);
     const std::string groupId = written.text(0, 0);
     for (const auto& specimen : content.specimens) {
@@ -299,13 +364,27 @@ void StationMirror::writeGroup(const std::string& name, const platform::FileIden
         }
     }
     transaction.commit();
+    return written.integer(0, 0);
 }
 
-void StationMirror::markDeleted(const std::string& name) {
-    connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
-                     "and deleted_at is null",
-                     {stationId_, name});
-    mirrored_.erase(name);
+bool StationMirror::markDeleted(const std::string& name) {
+    const auto known = mirrored_.find(name);
+    const auto removal = history_.groupRemoved(name, known->second.groupId);
+    if (removal.wait) {
+        return false;
+    }
+    if (removal.deletion) {
+        connection_.exec("update groups set deleted_at = now(), deleted_by = $3, deleted_reason = $4, "
+                         "deleted_seq = $5 where station_id = $1 and file_name = $2 and deleted_at is null",
+                         {stationId_, name, removal.deletion->user, removal.deletion->reason,
+                          std::to_string(removal.deletion->seq)});
+    } else {
+        connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
+                         "and deleted_at is null",
+                         {stationId_, name});
+    }
+    mirrored_.erase(known);
+    return true;
 }
 
 void StationMirror::mirrorSummary(platform::OpenFolder& folder, PassReport& report) {

@@ -3,6 +3,7 @@
 #include "lab/group_content.h"
 #include "lab/pg.h"
 #include "platform/file_identity.h"
+#include "tools/labsync/history_mirror.h"
 
 #include <chrono>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -24,8 +26,13 @@ struct PassReport {
     std::size_t deleted = 0; // groups marked deleted
     std::size_t damaged = 0; // group files that could not be read in this pass
     bool summaryWritten = false; // Normal.mdb's rows were mirrored
+    std::size_t historyEntries = 0; // entries of the station's history mirrored
+    std::size_t findings = 0; // findings recorded about the history and the group files
+    std::size_t refused = 0; // group files whose content the history does not vouch for (not mirrored)
 
-    bool changedAnything() const { return written + touched + deleted > 0 || summaryWritten; }
+    bool changedAnything() const {
+        return written + touched + deleted + historyEntries + findings > 0 || summaryWritten;
+    }
 };
 
 // Mirrors the group files of every method and Normal.mdb's summary rows. A file whose identity (size,
@@ -37,6 +44,11 @@ struct PassReport {
 // records the lab database refuses (a text that is no UTF-8, say) is reported like a damaged file and
 // tried again next pass; the other files are mirrored. The station's last_pass_at tells when a pass last
 // completed (within passStampInterval), so that the lab sees which mirrors run.
+//
+// With the station's history (HistoryMirror), mirrored first on every pass: a group file is mirrored
+// only when its content is the one its last entry recorded, else the lab keeps what it has and the
+// fault becomes a finding; a file is read again when new entries name it; a group gone with a
+// group-deleted entry is marked deleted with who deleted it and why.
 class StationMirror {
 public:
     static constexpr std::chrono::seconds passStampInterval{10};
@@ -58,15 +70,24 @@ private:
         platform::FileIdentity identity;
         bool settled = false;
         std::string hash;
+        long long groupId = 0; // its id in the lab database
+        std::string historyHash; // its content hash in the history's form ("" when mirrored without one)
     };
 
     bool isGroupFileName(const std::string& name) const;
     void mirrorGroup(const std::string& name, const platform::FileIdentity& identity, PassReport& report);
-    void writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
-                    const GroupContent& content, const std::string& hash);
-    void markDeleted(const std::string& name);
+    // A group row kept as it is when its file's new content is written: marked deleted with this.
+    struct KeptGroup {
+        long long groupId = 0;
+        HistoryMirror::Deletion deletion;
+    };
+    // Writes the group in one transaction; the id of its row.
+    long long writeGroup(const std::string& name, const platform::FileIdentity& identity, bool settled,
+                         const GroupContent& content, const std::string& hash,
+                         const std::optional<KeptGroup>& kept);
+    // Marks the group deleted; false when the history says it must wait.
+    bool markDeleted(const std::string& name);
     void mirrorSummary(platform::OpenFolder& folder, PassReport& report);
-    bool refusedForItsRecords(const LabDatabaseError& error) const;
     void reportDamaged(const std::string& name, const platform::FileIdentity& identity,
                        const std::string& reason);
 
@@ -80,6 +101,12 @@ private:
     // Damaged files already reported, with the identity they had: reported again only once changed.
     std::map<std::string, platform::FileIdentity> reportedDamaged_;
     std::optional<std::chrono::steady_clock::time_point> lastPassStamp_;
+    HistoryMirror history_;
+    // Files whose content the history does not vouch for, with the identity they had: read again only once
+    // changed or named by new entries.
+    std::map<std::string, platform::FileIdentity> refused_;
+    // Files named by entries mirrored since they were last checked: checked again even when unchanged.
+    std::set<std::string> uncheckedSubjects_;
 };
 
 } // namespace vamo::lab

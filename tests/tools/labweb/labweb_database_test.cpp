@@ -177,22 +177,15 @@ TEST_F(LabWebTest, StationsShowTodaysCountsTheirLastSpecimenAndWhetherTheirMirro
     EXPECT_EQ(after[0].lastSpecimen->groupNumber, "N1");
 }
 
-// Where the lab keeps the stations' histories, each station shows what labsync found wrong with its
-// history: how many findings, the latest and when. Without histories the page has no such column.
-TEST_F(LabWebTest, StationsShowTheFindingsAboutTheirHistoryOnceTheLabKeepsHistories) {
+// Each station shows what labsync found wrong with its history: how many findings, the latest and when.
+TEST_F(LabWebTest, StationsShowTheFindingsAboutTheirHistory) {
     Station& north = station("north");
     station("south");
     const std::string today = localDate(std::chrono::system_clock::now(), "%Y-%m-%d");
     auto stations = queryStationStatus(*connection_, today, 30);
-    EXPECT_FALSE(stations[0].findings);
-    EXPECT_EQ(stationsPage(stations, today, "u").find("历史核查"), std::string::npos);
+    ASSERT_TRUE(stations[0].findings);
+    EXPECT_EQ(stations[0].findings->count, 0);
 
-    // The table of findings as labsync keeps it (made here where this lab database has none yet).
-    connection_->exec(
-        "create table if not exists history_findings (id bigserial primary key, station_id bigint "
-        "not null references stations (id), found_at timestamptz not null default now(), kind text "
-        "not null, seq bigint, last_seq bigint, file_name text, group_id bigint, evidence text not "
-        "null, detail text not null)");
     connection_->exec(
         "insert into history_findings (station_id, found_at, kind, evidence, detail) values "
         "($1, now() - interval '1 hour', 'gap', 'e1', ''), ($1, now(), 'group-changed', 'e2', '')",
