@@ -30,6 +30,10 @@ bool Login::submit(std::string_view userText, std::string_view password, std::st
                    LoginState& state) {
     const auto user = users_.find(userText);
     if (!user || !users_.checkPassword(*user, password)) {
+        if (events_ != nullptr) {
+            // Refused all the same when the entry cannot be written (record() logs it).
+            events_->record(history::kind::logOnRefused, history::DetailJson().text("tried", userText));
+        }
         dialogs_.message("密码错误", "错误");
         return false;
     }
@@ -39,6 +43,21 @@ bool Login::submit(std::string_view userText, std::string_view password, std::st
         const int port = controller::portNumberFromText(portText);
         settings::writeSerialPort(settingsFile_, port - 1);
     });
+}
+
+void UserAdministration::record(std::string_view kind, std::string_view name, std::string_view role,
+                                std::string_view change) {
+    if (events_ == nullptr) {
+        return;
+    }
+    history::DetailJson detail;
+    detail.text("name", name).text("role", role);
+    if (!change.empty()) {
+        detail.text("change", change);
+    }
+    if (const auto error = events_->record(kind, detail)) {
+        dialogs_.error(events::notRecordedText(*error));
+    }
 }
 
 bool UserAdministration::addUser() {
@@ -53,6 +72,7 @@ bool UserAdministration::addUser() {
     }
     if (*name == builtInUser) {
         users_.add(builtInUser, builtInPassword, adminRole);
+        record(history::kind::userAdded, builtInUser, adminRole);
         return true;
     }
     const auto password = dialogs_.input("输入密码", "输入用户密码：");
@@ -61,6 +81,7 @@ bool UserAdministration::addUser() {
         return false;
     }
     users_.add(*name, *password, testerRole);
+    record(history::kind::userAdded, *name, testerRole);
     return true;
 }
 
@@ -70,6 +91,7 @@ bool UserAdministration::deleteUser(const UserRow& current) {
         return false;
     }
     users_.remove(current.id);
+    record(history::kind::userRemoved, current.name, current.role);
     return true;
 }
 
@@ -81,6 +103,7 @@ bool UserAdministration::changePassword(std::string_view nameInEdit, const UserR
             const auto fresh = dialogs_.input("新密码输入:", "用户：" + name + "  的新密码    ");
             if (fresh && !fresh->empty()) {
                 users_.setPassword(current.id, *fresh);
+                record(history::kind::userChanged, current.name, current.role, "password");
                 return true;
             }
         }

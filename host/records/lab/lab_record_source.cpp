@@ -152,4 +152,10 @@ std::optional<SpecimenResults> LabRecordSource::specimenResults(const GroupRow& 
     return results;
 }
 
+GroupHistory LabRecordSource::groupHistory(const GroupRow&) {
+    GroupHistory history;
+    history.unavailable = std::string(labHistoryUnavailableText);
+    return history;
+}
+
 } // namespace vamo::records
