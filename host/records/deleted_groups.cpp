@@ -201,6 +201,9 @@ DeletedGroup GroupDeletion::remove(const std::string& fileName, std::string_view
                        fileName, group.contentHash);
     group.entry = entry.seq;
     group.deletedAt = entry.time;
+    if (betweenEntryAndMove_) {
+        betweenEntryAndMove_();
+    }
     try {
         moveGroupFile(*source, target);
     } catch (const std::exception& error) {
@@ -261,6 +264,9 @@ void GroupDeletion::restore(const DeletedGroup& group, std::string_view role) {
         throw GroupMoveRefused("已删除的记录文件 " + group.storedAs + " 在删除后被改动, 不能恢复");
     }
     events_.append(restoredKind, history::DetailJson().text("from", group.storedAs), group.fileName, hash);
+    if (betweenEntryAndMove_) {
+        betweenEntryAndMove_();
+    }
     try {
         moveGroupFile(*source, *target);
     } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,9 +69,13 @@ public:
     // Returns what it moved, as "<from> -> <to>" relative to the output folder.
     std::vector<std::string> completeAnnouncedMoves();
 
+    // Runs between an entry and its move (the tests end the process there, as a power cut would).
+    void setBetweenEntryAndMove(std::function<void()> step) { betweenEntryAndMove_ = std::move(step); }
+
 private:
     const events::StationEvents& events_;
     std::filesystem::path outputFolder_;
+    std::function<void()> betweenEntryAndMove_;
 };
 
 // Whether `role` may restore deleted groups.

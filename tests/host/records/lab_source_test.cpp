@@ -240,8 +240,10 @@ TEST_F(LabSourceTest, TheBrowserExportsLabRowsWithTheirStation) {
     browser.query(byDate(20240301, 20240331), events);
     ASSERT_EQ(browser.list().size(), 2u);
     // The lab keeps its records: the deletes leave them listed.
-    EXPECT_EQ(browser.deleteRow(0), std::optional<std::size_t>(0));
-    browser.deleteAll();
+    const vamo::events::StationEvents stationEvents(north_);
+    GroupDeletion deletion(stationEvents);
+    EXPECT_EQ(browser.deleteRow(0, deletion, "原因").select, std::optional<std::size_t>(0));
+    EXPECT_EQ(browser.deleteAll(deletion, "原因").deleted, 0u);
     ASSERT_EQ(browser.list().size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(north_ / "output/SNKY-N1$28.mdb"));
 
