@@ -60,6 +60,16 @@ public:
     // Back to the one-file form every other database has (the log is folded into the file).
     void useRollbackJournal();
 
+    // Attaches the existing database file at `path` under `schema` for reading and writing, so that a
+    // transaction of this database writes both files and commits them together: both keep a rollback
+    // journal, which SQLite commits atomically across attached files (a crash leaves both written or
+    // neither). Statements name its tables as schema.table. Not inside a transaction; `schema` is a
+    // plain name (ASCII letters, digits, '_'). Throws DatabaseError when the file is missing or no
+    // database.
+    void attach(const std::string& path, std::string_view schema);
+    // Detaches what attach() attached; nothing when it is not attached. Not inside a transaction.
+    void detach(std::string_view schema);
+
     // The tables of the file in the order they were created, without internal ones.
     std::vector<std::string> tableNames() const;
     // Whether the file has a table of that name (ASCII letters in any case).
