@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view deletedKind = history::kind::groupDeleted;
 constexpr std::string_view restoredKind = history::kind::groupRestored;
 
-fs::path pathOf(std::string_view utf8) {
+fs::path utf8Path(std::string_view utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string textOf(const fs::path& path) {
+std::string utf8Text(const fs::path& path) {
     const std::u8string text = path.generic_u8string();
     return std::string(text.begin(), text.end());
 }
@@ -47,7 +47,7 @@ bool isFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
-bool exists(const fs::path& path) {
+bool taken(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
 }
@@ -55,7 +55,7 @@ bool exists(const fs::path& path) {
 // A place in the deleted folder as an entry names it: "deleted/<day>/<file>", nothing else (an entry
 // is data, and a path that leads elsewhere is not followed).
 std::optional<fs::path> deletedPlace(const fs::path& outputFolder, std::string_view storedAs) {
-    const fs::path relative = pathOf(storedAs);
+    const fs::path relative = utf8Path(storedAs);
     std::vector<fs::path> parts(relative.begin(), relative.end());
     if (relative.is_absolute() || parts.size() != 3 || parts[0] != deletedFolderName) {
         return std::nullopt;
@@ -83,7 +83,7 @@ std::string contentHashOf(const fs::path& file) {
 // ending.
 fs::path unusedPlace(const fs::path& folder, const fs::path& name) {
     fs::path place = folder / name;
-    for (int copy = 2; exists(place) || exists(journalOf(place)); ++copy) {
+    for (int copy = 2; taken(place) || taken(journalOf(place)); ++copy) {
         fs::path numbered = name.stem();
         numbered += " (" + std::to_string(copy) + ")";
         numbered += name.extension();
@@ -183,7 +183,7 @@ DeletedGroup GroupDeletion::remove(const std::string& fileName, std::string_view
     DeletedGroup group;
     group.fileName = fileName;
     group.reason = std::string(reason);
-    group.storedAs = textOf(target.lexically_relative(outputFolder_));
+    group.storedAs = utf8Text(target.lexically_relative(outputFolder_));
     group.contentHash = contentHashOf(*source);
     const GroupNames names = namesIn(*source);
     group.method = names.method;
@@ -194,7 +194,7 @@ DeletedGroup GroupDeletion::remove(const std::string& fileName, std::string_view
         events_.append(deletedKind,
                        history::DetailJson()
                            .text("reason", group.reason)
-                           .text("folder", textOf(target.parent_path().lexically_relative(outputFolder_)))
+                           .text("folder", utf8Text(target.parent_path().lexically_relative(outputFolder_)))
                            .text("file", group.storedAs)
                            .text("method", group.method)
                            .text("group", group.groupNumber),
@@ -256,7 +256,7 @@ void GroupDeletion::restore(const DeletedGroup& group, std::string_view role) {
     if (!target) {
         throw GroupMoveRefused("记录文件名 " + group.fileName + " 无效");
     }
-    if (exists(*target) || exists(journalOf(*target))) {
+    if (taken(*target) || taken(journalOf(*target))) {
         throw GroupMoveRefused("记录文件夹中已有同名文件 " + group.fileName + ", 不能恢复。请先处理该文件。");
     }
     const std::string hash = contentHashOf(*source);
@@ -273,7 +273,7 @@ void GroupDeletion::restore(const DeletedGroup& group, std::string_view role) {
         events_.record(deletedKind,
                        history::DetailJson()
                            .text("reason", error.what())
-                           .text("folder", textOf(pathOf(group.storedAs).parent_path()))
+                           .text("folder", utf8Text(utf8Path(group.storedAs).parent_path()))
                            .text("file", group.storedAs)
                            .text("method", group.method)
                            .text("group", group.groupNumber),
@@ -304,13 +304,13 @@ std::vector<std::string> GroupDeletion::completeAnnouncedMoves() {
             from = deletedPlace(outputFolder_, history::detailValue(entry.detail, "from").value_or(""));
             to = groupFile;
         }
-        if (!from || !to || !isFile(*from) || exists(*to) || contentHashOf(*from) != entry.contentHash) {
+        if (!from || !to || !isFile(*from) || taken(*to) || contentHashOf(*from) != entry.contentHash) {
             continue;
         }
         try {
             moveGroupFile(*from, *to);
-            moved.push_back(textOf(from->lexically_relative(outputFolder_)) + " -> "
-                            + textOf(to->lexically_relative(outputFolder_)));
+            moved.push_back(utf8Text(from->lexically_relative(outputFolder_)) + " -> "
+                            + utf8Text(to->lexically_relative(outputFolder_)));
             platform::logWarning(platform::LogArea::Records,
                                  "the move entry " + std::to_string(entry.seq)
                                      + " announced is completed: " + moved.back());

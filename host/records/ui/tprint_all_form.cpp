@@ -607,8 +607,8 @@ void Tprint_all_Form::print() {
         if (browser_.listsStationFolder()) {
             std::string warning;
             try {
-                const auto check = history::checkGroupFile(stationFolder_, file->filename());
-                if (check.status == history::GroupCheck::Status::ChangedOutside) {
+                const auto check = vamo::history::checkGroupFile(stationFolder_, file->filename());
+                if (check.status == vamo::history::GroupCheck::Status::ChangedOutside) {
                     warning = records::checkWarning(check);
                 }
             } catch (const std::exception& error) {

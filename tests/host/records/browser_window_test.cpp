@@ -5,6 +5,7 @@
 #include "history/group_hash.h"
 #include "history/station_check.h"
 #include "history/station_history.h"
+#include "history/station_start.h"
 #include "host/records/record_index.h"
 #include "host/records/ui/deleted_groups_dialog.h"
 #include "host/records/ui/tform_view.h"
@@ -144,17 +145,8 @@ struct BrowserWindowTest : ::testing::Test {
         return cells;
     }
     std::string status(int panel) const { return form->statusText(panel).toStdString(); }
-    // The group file as the history's start-up adoption records it (every specimen's hash).
-    void recordAsAdopted(const std::string& name) const {
-        auto database = storage::Database::open((output / name).string());
-        const auto digest = history::digestGroup(database);
-        events::StationEvents(station.folder())
-            .append(history::kind::groupAdopted,
-                    history::DetailJson()
-                        .number("specimens", static_cast<std::int64_t>(digest.specimens.size()))
-                        .text("specimen_hashes", history::specimenHashList(digest)),
-                    name, digest.contentHash);
-    }
+    // The group files as the station's start adopts them into its history (every specimen's hash).
+    void adoptGroupFiles() const { history::startStationHistory(station.folder(), "test"); }
     // A result of specimen `specimen` changed as another program would.
     static void changeResult(const std::filesystem::path& file, int specimen, const std::string& name,
                              const std::string& value) {
@@ -471,7 +463,7 @@ TEST_F(BrowserWindowTest, OnlyAnAdminIsOfferedTheRestoreOfDeletedGroups) {
 
 TEST_F(BrowserWindowTest, AGroupChangedOutsideTheProgramIsShownAsSuchAndPrintedOnlyWhenConfirmed) {
     write("SNKY-1$28.mdb", concreteGroup("1", today()), {{"700.1", "31.1"}, {"690.2", "30.7"}});
-    recordAsAdopted("SNKY-1$28.mdb");
+    adoptGroupFiles();
     runQuery();
     grid()->selectRow(0);
     std::string warning;

@@ -240,7 +240,7 @@ TEST_F(LabSourceTest, TheBrowserExportsLabRowsWithTheirStation) {
     browser.query(byDate(20240301, 20240331), events);
     ASSERT_EQ(browser.list().size(), 2u);
     // The lab keeps its records: the deletes leave them listed.
-    const vamo::events::StationEvents stationEvents(north_);
+    const vamo::events::StationEvents stationEvents(north_.folder());
     GroupDeletion deletion(stationEvents);
     EXPECT_EQ(browser.deleteRow(0, deletion, "原因").select, std::optional<std::size_t>(0));
     EXPECT_EQ(browser.deleteAll(deletion, "原因").deleted, 0u);
