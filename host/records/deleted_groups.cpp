@@ -1,5 +1,6 @@
 #include "host/records/deleted_groups.h"
 
+#include "history/station_check.h"
 #include "history/station_history.h"
 #include "host/records/browser_columns.h"
 #include "host/records/record_browser.h"
@@ -144,13 +145,21 @@ DeletedGroup deletedGroupOf(const history::Entry& entry) {
         for (const auto& [key, value] : *members) {
             if (key == "reason") {
                 group.reason = value;
-            } else if (key == "file") {
+            } else if (key == history::kDeletedFileKey) {
                 group.storedAs = value;
             } else if (key == "method") {
                 group.method = value;
             } else if (key == "group") {
                 group.groupNumber = value;
             }
+        }
+    }
+    if (group.storedAs.empty()) {
+        // A deletion by a plug-in names the folder only: the file keeps its name there.
+        const std::string folder =
+            history::detailValue(entry.detail, history::kDeletedFolderKey).value_or("");
+        if (!folder.empty()) {
+            group.storedAs = folder + "/" + entry.subject;
         }
     }
     return group;
@@ -194,8 +203,9 @@ DeletedGroup GroupDeletion::remove(const std::string& fileName, std::string_view
         events_.append(deletedKind,
                        history::DetailJson()
                            .text("reason", group.reason)
-                           .text("folder", utf8Text(target.parent_path().lexically_relative(outputFolder_)))
-                           .text("file", group.storedAs)
+                           .text(history::kDeletedFolderKey,
+                                 utf8Text(target.parent_path().lexically_relative(outputFolder_)))
+                           .text(history::kDeletedFileKey, group.storedAs)
                            .text("method", group.method)
                            .text("group", group.groupNumber),
                        fileName, group.contentHash);
@@ -236,6 +246,11 @@ std::vector<DeletedGroup> GroupDeletion::deletedGroups() const {
     for (auto& [storedAs, group] : deleted) {
         const auto place = deletedPlace(outputFolder_, storedAs);
         if (place && isFile(*place)) {
+            if (group.method.empty() && group.groupNumber.empty()) {
+                const GroupNames names = namesIn(*place);
+                group.method = names.method;
+                group.groupNumber = names.groupNumber;
+            }
             groups.push_back(std::move(group));
         }
     }
@@ -273,8 +288,8 @@ void GroupDeletion::restore(const DeletedGroup& group, std::string_view role) {
         events_.record(deletedKind,
                        history::DetailJson()
                            .text("reason", error.what())
-                           .text("folder", utf8Text(utf8Path(group.storedAs).parent_path()))
-                           .text("file", group.storedAs)
+                           .text(history::kDeletedFolderKey, utf8Text(utf8Path(group.storedAs).parent_path()))
+                           .text(history::kDeletedFileKey, group.storedAs)
                            .text("method", group.method)
                            .text("group", group.groupNumber),
                        group.fileName, hash);
@@ -299,7 +314,7 @@ std::vector<std::string> GroupDeletion::completeAnnouncedMoves() {
         std::optional<fs::path> to;
         if (entry.kind == deletedKind) {
             from = groupFile;
-            to = deletedPlace(outputFolder_, history::detailValue(entry.detail, "file").value_or(""));
+            to = deletedPlace(outputFolder_, deletedGroupOf(entry).storedAs);
         } else if (entry.kind == restoredKind) {
             from = deletedPlace(outputFolder_, history::detailValue(entry.detail, "from").value_or(""));
             to = groupFile;

@@ -6,7 +6,6 @@
 #include "history/station_check.h"
 #include "history/station_history.h"
 #include "history/station_start.h"
-#include "history/station_start.h"
 #include "host/records/deleted_groups.h"
 #include "host/records/group_history.h"
 #include "host/records/record_browser.h"
@@ -125,6 +124,9 @@ TEST_F(DeletionTest, ANameTakenInTheDeletedFolderGetsASuffixAndNothingIsOverwrit
     const auto listed = deletion.deletedGroups();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].groupNumber, "3") << "the latest deletion first";
+    EXPECT_TRUE(history::verifyStation(station.folder()).intact())
+        << "the check finds each where its entry put it: "
+        << history::verifyStation(station.folder()).summary();
 }
 
 TEST_F(DeletionTest, ADeletionWithoutReasonOrFileIsRefusedAndMovesNothing) {
@@ -283,6 +285,27 @@ TEST_F(DeletionTest, AnEntryNamingAPlaceOutsideTheDeletedFolderIsNotFollowed) {
         EXPECT_TRUE(deletion.deletedGroups().empty()) << place;
         EXPECT_TRUE(fs::exists(output / "SNKY-1$28.mdb")) << place;
     }
+}
+
+// A plug-in deletes a complete group the operator gives up on into a folder of the day that its entry
+// names (no file of its own): listed and restored as the browser's deletions are.
+TEST_F(DeletionTest, AGroupAPluginDeletedIsListedAndRestoredToo) {
+    write("SNKY-1$28.mdb", "7");
+    const std::string hash = history::groupContentHash(output / "SNKY-1$28.mdb");
+    fs::create_directories(output / "deleted/2024-05-01-2");
+    fs::rename(output / "SNKY-1$28.mdb", output / "deleted/2024-05-01-2/SNKY-1$28.mdb");
+    events.append(history::kind::groupDeleted,
+                  history::DetailJson().text("reason", "组号已经存在").text("folder", "deleted/2024-05-01-2"),
+                  "SNKY-1$28.mdb", hash);
+    const auto listed = deletion.deletedGroups();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].storedAs, "deleted/2024-05-01-2/SNKY-1$28.mdb");
+    EXPECT_EQ(listed[0].groupNumber, "7") << "read from the file";
+    EXPECT_EQ(listed[0].reason, "组号已经存在");
+    deletion.restore(listed[0], "Admin");
+    EXPECT_TRUE(fs::exists(output / "SNKY-1$28.mdb"));
+    EXPECT_TRUE(history::verifyStation(station.folder()).intact())
+        << history::verifyStation(station.folder()).summary();
 }
 
 struct BrowserDeletionTest : DeletionTest {
