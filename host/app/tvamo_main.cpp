@@ -5,6 +5,7 @@
 #include "host/app/load_chart.h"
 #include "host/app/main_window_station.h"
 #include "host/app/panel_area.h"
+#include "host/records/deleted_groups.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
 #include "platform/log.h"
@@ -175,6 +176,9 @@ bool Tvamo_main::Station::startUp() {
         endProgram();
         return false;
     }
+    // A group deletion or restore the last run announced in the history and did not finish is finished
+    // first, so that the file lies where the history says.
+    handled([&] { records::GroupDeletion(stationEvents).completeAnnouncedMoves(); });
     // The settings are read before the window shows, so that its status bar is right from the start.
     handled([&] { run->applySettings(settings::load_sys_set(settingsFile)); });
     // The window is up before any step that can wait for the operator (port errors, the upload
