@@ -1,6 +1,8 @@
 #include "history/curve_digest.h"
 
 #include "storage/cell_text.h"
+#include "storage/prepared_statement.h"
+#include "storage/query.h"
 
 #include <charconv>
 #include <limits>
@@ -106,6 +108,37 @@ void CurveDigest::addPoint(std::string_view press, long long runTime, std::strin
 void CurveDigest::addStoredPoint(std::string_view press, std::string_view runTime, std::string_view speed) {
     hash_.add(press).add(runTime).add(speed);
     ++points_;
+}
+
+void writeHandedCurveDigest(storage::Database& curveDatabase, std::string_view curveTable,
+                            const CurveDigest& digest) {
+    const std::string table(kCurveDigestTable);
+    if (!curveDatabase.hasTable(table)) {
+        curveDatabase.execute("Create Table " + table + "(curve_table memo,points int,digest memo)");
+    }
+    storage::PreparedStatement(curveDatabase, "delete from " + table + " where curve_table=?")
+        .bindText(1, curveTable)
+        .run();
+    storage::PreparedStatement(curveDatabase,
+                               "insert into " + table + "(curve_table,points,digest) values(?,?,?)")
+        .bindText(1, curveTable)
+        .bindInteger(2, digest.points())
+        .bindText(3, digest.hex())
+        .run();
+}
+
+std::optional<KnownCurve> readHandedCurveDigest(storage::Database& curveDatabase,
+                                                std::string_view curveTable) {
+    const std::string table(kCurveDigestTable);
+    if (!curveDatabase.hasTable(table)) {
+        return std::nullopt;
+    }
+    const storage::Query row(curveDatabase, "select points,digest from " + table + " where curve_table=?",
+                             {std::string(curveTable)});
+    if (row.eof() || !isHashHex(row.field("digest"))) {
+        return std::nullopt;
+    }
+    return KnownCurve{row.integerField("points"), row.field("digest")};
 }
 
 } // namespace vamo::history

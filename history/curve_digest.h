@@ -1,8 +1,10 @@
 #pragma once
 
 #include "history/field_hash.h"
+#include "storage/database.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,23 @@ private:
     FieldHash hash_;
     std::int64_t points_ = 0;
 };
+
+// A stored curve as the history or the host recorded it: its number of points and its digest.
+struct KnownCurve {
+    std::int64_t points = 0;
+    std::string digest;
+};
+
+// The host's digest of a curve it hands to a plug-in, in the curve's database beside the curve table:
+//   curve_digest(curve_table TEXT, points INTEGER, digest TEXT), one row per curve table
+// so that the plug-in need not read the curve again to know its digest.
+inline constexpr std::string_view kCurveDigestTable = "curve_digest";
+// Writes the row of `curveTable` (the table is made when missing; an earlier row of it is replaced).
+void writeHandedCurveDigest(storage::Database& curveDatabase, std::string_view curveTable,
+                            const CurveDigest& digest);
+// The row of `curveTable`; none when there is none.
+std::optional<KnownCurve> readHandedCurveDigest(storage::Database& curveDatabase,
+                                                std::string_view curveTable);
 
 // The text a Single (FLOAT32) column reads back for a text bound into it: a text that reads as a number
 // is stored as that number (a zero without its sign) and read narrowed to a 32-bit float in its shortest

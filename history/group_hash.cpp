@@ -108,24 +108,41 @@ KnownCurve storedCurveDigest(storage::Database& database, std::string_view table
     return {digest.points(), digest.hex()};
 }
 
-GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownCurve>& knownCurves) {
-    if (!groupFile.hasTable("test_set")) {
+GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownCurve>& knownCurves,
+                        bool checkPointCounts) {
+    // The specimens' tables by number, read from one list of the file's tables.
+    bool hasTestSet = false;
+    std::set<int> withResults;
+    std::set<int> withCurve;
+    for (const auto& table : groupFile.tableNames()) {
+        if (const auto k = numberAfter(table, "result_point")) {
+            withCurve.insert(*k);
+        } else if (const auto j = numberAfter(table, "result")) {
+            withResults.insert(*j);
+        } else if (platform::equalsIgnoringCase(table, "test_set")) {
+            hasTestSet = true;
+        }
+    }
+    if (!hasTestSet) {
         throw storage::DatabaseError("the group file " + groupFile.path() + " has no table test_set");
     }
+    std::set<int> numbers = withResults;
+    numbers.insert(withCurve.begin(), withCurve.end());
+
     GroupDigest group;
     group.testSet = readNamedRows(groupFile, "test_set", "name", "str");
     std::vector<std::string> hashes;
-    for (const int k : storedSpecimenNumbers(groupFile)) {
+    for (const int k : numbers) {
         SpecimenDigest specimen{k, {}, std::nullopt};
-        const std::string results = "result" + std::to_string(k);
-        const std::string curve = "result_point" + std::to_string(k);
         std::optional<NamedRows> rows;
-        if (groupFile.hasTable(results)) {
-            rows = readNamedRows(groupFile, results, "result_name", "str");
+        if (withResults.count(k) != 0) {
+            rows = readNamedRows(groupFile, "result" + std::to_string(k), "result_name", "str");
         }
-        if (groupFile.hasTable(curve)) {
+        if (withCurve.count(k) != 0) {
+            const std::string curve = "result_point" + std::to_string(k);
             const auto known = knownCurves.find(k);
-            if (known != knownCurves.end() && storedPointCount(groupFile, curve) == known->second.points) {
+            if (known != knownCurves.end()
+                && (!checkPointCounts || storedPointCount(groupFile, curve) == known->second.points)) {
                 specimen.curve = known->second;
             } else {
                 specimen.curve = storedCurveDigest(groupFile, curve);

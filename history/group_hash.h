@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/curve_digest.h"
 #include "storage/database.h"
 
 #include <cstdint>
@@ -31,12 +32,6 @@ std::string specimenHash(int specimen, const std::optional<NamedRows>& results,
                          const std::optional<std::string>& curveDigest);
 std::string groupContentHash(const NamedRows& testSetRows, const std::vector<std::string>& specimenHashes);
 
-// A stored curve as the history recorded it: its number of points and its digest.
-struct KnownCurve {
-    std::int64_t points = 0;
-    std::string digest;
-};
-
 struct SpecimenDigest {
     int number = 0;
     std::string hash;
@@ -51,10 +46,12 @@ struct GroupDigest {
     const SpecimenDigest* specimen(int number) const;
 };
 
-// Reads the content of an open group file. A curve of `knownCurves` whose table holds the recorded
-// number of points is taken as recorded instead of being read again (a store need not read the earlier
-// specimens' long curves). Throws storage::DatabaseError when the file cannot be read or has no test_set.
-GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownCurve>& knownCurves = {});
+// Reads the content of an open group file. A curve of `knownCurves` is taken as recorded instead of
+// being read again (a store need not read the earlier specimens' long curves): when its table holds the
+// recorded number of points, or in any case when `checkPointCounts` is false. Throws
+// storage::DatabaseError when the file cannot be read or has no test_set.
+GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownCurve>& knownCurves = {},
+                        bool checkPointCounts = true);
 
 // The content hash of the group file at `path`, every value read.
 std::string groupContentHash(const std::filesystem::path& groupFile);

@@ -118,10 +118,11 @@ void checkContentBefore(const std::string& subject, const std::vector<Entry>& li
         if (previous != nullptr) {
             if (const auto before = detailValue(entry.detail, "content_before");
                 before && *before != previous->contentHash) {
+                const auto found = detailValue(entry.detail, "found_changed");
                 findings.push_back({VerifyFinding::Kind::FileChangedBetween, subject, entry.seq,
                                     subject + ": changed outside the program between entry "
                                         + std::to_string(previous->seq) + " and entry "
-                                        + std::to_string(entry.seq)});
+                                        + std::to_string(entry.seq) + (found ? " (" + *found + ")" : "")});
             }
         }
         if (!entry.contentHash.empty()) {
@@ -242,18 +243,23 @@ std::string curveDigestList(const GroupDigest& group) {
     return list;
 }
 
+std::string changedParts(const GroupCheck& check) {
+    std::string what;
+    if (!check.changedSpecimens.empty()) {
+        what = specimenList(check.changedSpecimens);
+    }
+    if (check.otherValuesChanged) {
+        what += std::string(what.empty() ? "" : "; ") + "its test_set rows";
+    }
+    return what;
+}
+
 std::string GroupCheck::text() const {
     switch (status) {
     case Status::Intact:
         return subject + ": intact (check code " + checkCode(contentHash) + ")";
     case Status::ChangedOutside: {
-        std::string what;
-        if (!changedSpecimens.empty()) {
-            what = specimenList(changedSpecimens);
-        }
-        if (otherValuesChanged) {
-            what += std::string(what.empty() ? "" : "; ") + "its test_set rows";
-        }
+        const std::string what = changedParts(*this);
         return subject + ": changed outside the program" + (what.empty() ? "" : " (" + what + ")")
                + (last ? ", last recorded by entry " + std::to_string(last->seq) : "");
     }

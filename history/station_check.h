@@ -68,6 +68,9 @@ struct GroupCheck {
     std::string text() const;
 };
 
+// What a file changed outside the program differs in: "specimen 2", "specimens 1, 3; its test_set rows".
+std::string changedParts(const GroupCheck& check);
+
 // Checks the group file `fileName` (a name in output/, or a path) of the station against its history:
 // every value of the file is read. Unknown when the station has no history. Throws only when the
 // history cannot be read.

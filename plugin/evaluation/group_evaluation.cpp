@@ -6,6 +6,7 @@
 #include "plugin/evaluation/group_records.h"
 #include "plugin/evaluation/summary_store.h"
 #include "plugin/frame/group_file.h"
+#include "plugin/frame/group_history.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
 #include "storage/prepared_statement.h"
@@ -135,12 +136,13 @@ void replaceEvaluationRows(storage::Database& groupFile, const std::vector<rules
     }
 }
 
-// Writes the evaluation of the group whole or not at all: the test_set rows in a transaction on the
-// group file, the summary row in one on the summary database. The summary commits first and the group
-// file last, so that a group file holds its evaluation only when everything was written; one that
-// does not is evaluated again by 结束一组, which replaces rather than adds.
-void storeEvaluation(const std::filesystem::path& stationFolder, storage::Database& groupFile,
-                     const std::vector<rules::NamedValue>& testSetRows,
+// Writes the evaluation of the group whole or not at all: the test_set rows and their entry in the
+// station history (group-evaluated, or group-evaluated-again for a group evaluated before) in a
+// transaction on the group file, the summary row in one on the summary database. The summary commits
+// first and the group file last, so that a group file holds its evaluation only when everything was
+// written; one that does not is evaluated again by 结束一组, which replaces rather than adds.
+void storeEvaluation(const std::filesystem::path& stationFolder, storage::Database& groupFile, int count,
+                     const std::string& user, const std::vector<rules::NamedValue>& testSetRows,
                      const std::optional<std::vector<SummaryValue>>& summaryValues) {
     // The engine does not name the database in every message; the operator needs to know which it is.
     const auto writeTo = [](storage::Database& database, auto&& write) {
@@ -156,8 +158,20 @@ void storeEvaluation(const std::filesystem::path& stationFolder, storage::Databa
     };
     try {
         auto summary = openSummaryDatabase(stationFolder);
+        plugin::GroupHistory history(groupFile, stationFolder, user);
         storage::Transaction groupWrite(groupFile);
-        writeTo(groupFile, [&] { replaceEvaluationRows(groupFile, testSetRows); });
+        writeTo(groupFile, [&] {
+            history.readBefore();
+            replaceEvaluationRows(groupFile, testSetRows);
+            history::DetailJson detail;
+            detail.number("specimens", count);
+            for (const auto& row : testSetRows) {
+                detail.text(row.name, row.value);
+            }
+            history.record(history.evaluatedBefore() ? history::kind::groupEvaluatedAgain
+                                                     : history::kind::groupEvaluated,
+                           std::move(detail), history.digestAfter().contentHash);
+        });
         if (summaryValues) {
             storage::Transaction summaryWrite(summary);
             writeTo(summary, [&] {
@@ -188,8 +202,8 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
     if (summaryWanted) {
         summary = summaryRow(module, group, outcome, services);
     }
-    storeEvaluation(module.stationFolder(), groupFile, rules::groupTestSetRows(rule.family, outcome),
-                    summary);
+    storeEvaluation(module.stationFolder(), groupFile, count, module.record().set_gly,
+                    rules::groupTestSetRows(rule.family, outcome), summary);
 
     // Shown only once the evaluation is stored.
     for (int specimen : outcome.marked) {

@@ -6,6 +6,7 @@
 #include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/shell_messages.h"
 #include "plugin/frame/group_file.h"
+#include "plugin/frame/group_history.h"
 #include "plugin/frame/number_fields.h"
 #include "plugin/frame/plugin_error.h"
 #include "plugin/frame/specimen_curve.h"
@@ -70,18 +71,35 @@ plugin::SpecimenResults specimenResults(const plugin::PanelModel& panel,
     return results;
 }
 
-// Stores specimen n whole or not at all; returns the raised count.
+// The stored text of a result row, "" when there is none.
+std::string resultRow(const plugin::SpecimenResults& results, std::string_view name) {
+    for (const auto& [rowName, value] : results.rows) {
+        if (rowName == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// Stores specimen n whole or not at all, with its entry in the station history (specimen-stored) in the
+// same transaction; returns the raised count. The curve's digest is the one the host handed over when it
+// counts the points copied, else it is computed from the stored points.
 std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& panel,
                           const std::filesystem::path& stationFolder, const EndOneArguments& arguments,
-                          const plugin::SpecimenResults& results) {
+                          const plugin::SpecimenResults& results, const std::string& user) {
+    const auto handedDigest =
+        plugin::handedCurveDigest(stationFolder, arguments.curveFile, arguments.curveTable);
+    plugin::GroupHistory history(groupFile, stationFolder, user);
     storage::Transaction transaction(groupFile);
-    const std::string n = std::to_string(plugin::readTestedCount(groupFile) + 1);
-    groupFile.execute("Create Table result_point" + n
+    history.readBefore();
+    const int specimen = plugin::readTestedCount(groupFile) + 1;
+    const std::string n = std::to_string(specimen);
+    const std::string curveTable = "result_point" + n;
+    groupFile.execute("Create Table " + curveTable
                       + "(ID int IDENTITY(1,1) PRIMARY KEY,press Single default 0,run_time int,"
                         "length Single default 0,length1 Single default 0,length2 Single default 0,"
                         "speed Single default 0)");
-    groupFile.execute("insert into result_point" + n
-                      + "(press,run_time,speed) select press,run_time,speed from "
+    groupFile.execute("insert into " + curveTable + "(press,run_time,speed) select press,run_time,speed from "
                       + plugin::curveSource(stationFolder, arguments.curveFile, arguments.curveTable));
     groupFile.execute("Create Table result" + n + "(result_name string,str string)");
     storage::PreparedStatement insertResult(groupFile,
@@ -98,6 +116,23 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
     const std::string raised = std::to_string(tested + 1);
     count.set("str", raised);
     count.post();
+
+    // The new table numbers its points from 1: its largest ID is the number copied.
+    const storage::Query copied(groupFile, "select coalesce(max(ID),0) as points from " + curveTable);
+    const history::KnownCurve curve = handedDigest && handedDigest->points == copied.integerField("points")
+                                          ? *handedDigest
+                                          : history::storedCurveDigest(groupFile, curveTable);
+    const history::GroupDigest after = history.digestAfter(std::pair(specimen, curve));
+    const std::string strength = resultRow(results, "强度");
+    history.record(history::kind::specimenStored,
+                   history::DetailJson()
+                       .number("specimen", specimen)
+                       .text("peak", resultRow(results, "峰值"))
+                       .text("strength", strength.empty() ? results.gridSecond : strength)
+                       .number("points", curve.points)
+                       .text("curve_digest", curve.digest)
+                       .text("specimen_hash", after.specimen(specimen)->hash),
+                   after.contentHash);
     transaction.commit();
     panel.setGridCell(1, tested + 1, results.gridForce);
     panel.setGridCell(2, tested + 1, results.gridSecond);
@@ -176,7 +211,8 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     module.closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
     const plugin::SpecimenResults results = specimenResults(panel, method, arguments, marker);
-    record.curorder = storeSpecimen(groupFile, panel, module.stationFolder(), arguments, results);
+    record.curorder =
+        storeSpecimen(groupFile, panel, module.stationFolder(), arguments, results, record.set_gly);
     module.setSpecimenStored(true);
 
     // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.

@@ -127,6 +127,14 @@ int readTestedCount(storage::Database& groupFile) {
     return integerIn(query.field("str"), kTestedCountKey);
 }
 
+std::string readTestedCountText(storage::Database& groupFile) {
+    const storage::Query query = selectTestedCount(groupFile);
+    if (query.eof()) {
+        throw GroupFileError("组记录文件 " + groupFile.path() + " 中没有" + std::string(kTestedCountKey));
+    }
+    return query.field("str");
+}
+
 void writeTestedCount(storage::Database& groupFile, std::string_view count) {
     storage::Query query = selectTestedCount(groupFile);
     if (query.eof()) {

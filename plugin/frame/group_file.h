@@ -44,6 +44,9 @@ storage::Database createGroupFile(const std::filesystem::path& path,
 // ConversionError when it holds no integer.
 int readTestedCount(storage::Database& groupFile);
 
+// The tested count as stored. Throws GroupFileError when the file has no such row.
+std::string readTestedCountText(storage::Database& groupFile);
+
 // Overwrites the tested count with `count`.
 void writeTestedCount(storage::Database& groupFile, std::string_view count);
 

@@ -1,12 +1,16 @@
 #include "plugin/frame/plugin_module.h"
 
+#include "platform/log.h"
 #include "plugin/frame/group_file.h"
+#include "plugin/frame/group_history.h"
 #include "plugin/frame/plugin_error.h"
 #include "plugin/frame/specimen_curve.h"
 #include "plugin/frame/test_set_rows.h"
 #include "plugin_interface/settings_file.h"
+#include "storage/transaction.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 namespace vamo::plugin {
@@ -17,6 +21,14 @@ constexpr std::string_view kCompleteGroupCaption = "组号已经存在,选择更
 constexpr std::string_view kCompleteGroupText = "选择\"是\"将删除组号\",选择\"否\"需要更改组号";
 constexpr std::string_view kDeleteGroupCaption = "是否删除当前组号";
 constexpr std::string_view kDeleteGroupText = "是否确认删除当前组号的所有数据?";
+// The reason the history gives for such a deletion.
+constexpr std::string_view kDeleteGroupReason = "组号已经存在, 试验前选择删除当前组号的所有数据";
+
+std::string isoDate(const CalendarDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
 
 } // namespace
 
@@ -117,7 +129,17 @@ std::int32_t PluginModule::set_sh_param(const ShParamArguments& arguments) {
     }
     closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
+    GroupHistory history(groupFile, services_.stationFolder(), record_.set_gly);
+    storage::Transaction transaction(groupFile);
+    history.readBefore();
+    const std::string before = readTestedCountText(groupFile);
     writeTestedCount(groupFile, record_.curorder);
+    if (before != record_.curorder) {
+        history.record(history::kind::testedCountSet,
+                       history::DetailJson().text("tested", record_.curorder).text("before", before),
+                       history.digestAfter().contentHash);
+    }
+    transaction.commit();
     return 1;
 }
 
@@ -142,6 +164,7 @@ float PluginModule::startGroup(PanelModel& model) {
     const std::filesystem::path path = currentGroupFilePath();
     closeGroupFile();
     if (std::filesystem::exists(path)) {
+        warnIfChangedOutside(path);
         groupFile_ = storage::Database::open(path.string());
         if (readTestedCount(*groupFile_) < model.integerIn(FieldId::ComboBox_sjks)) {
             return model.targetSpeed();
@@ -149,8 +172,10 @@ float PluginModule::startGroup(PanelModel& model) {
         closeGroupFile();
         if (dialogs().askYesNo(kCompleteGroupText, kCompleteGroupCaption)
             && dialogs().askYesNo(kDeleteGroupText, kDeleteGroupCaption)) {
-            std::error_code ignored; // a file that cannot be deleted stays; the next start asks again
-            std::filesystem::remove(path, ignored);
+            // Into the folder of deleted records, with its entry in the history; a file that cannot be
+            // moved stays, and the next start asks again.
+            deleteGroupFile(services_.stationFolder(), path, record_.set_gly, std::string(kDeleteGroupReason),
+                            isoDate(services_.today()));
         }
         model.unlockFields();
         return 0;
@@ -166,8 +191,40 @@ float PluginModule::startGroup(PanelModel& model) {
                              + path.string());
     }
     groupFile_ = createGroupFile(path, *templatePath, rows);
+    try {
+        recordGroupCreated(services_.stationFolder(), path, record_.set_gly,
+                           history::DetailJson()
+                               .text("method", methodNameWithoutSpaces(method_))
+                               .text("group", model.text(FieldId::Edit_bh))
+                               .text("planned", model.text(FieldId::ComboBox_sjks)));
+    } catch (const std::exception& error) {
+        // A group file the history does not know is not begun.
+        closeGroupFile();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw GroupFileError("组记录文件 " + path.string()
+                             + " 无法记入试验历史记录, 未建立: " + error.what());
+    }
     model.ComboBox_sjksChange();
     return speed;
+}
+
+void PluginModule::warnIfChangedOutside(const std::filesystem::path& path) {
+    std::optional<history::GroupCheck> changed;
+    try {
+        changed = groupChangedOutside(services_.stationFolder(), path);
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Plugin,
+                             "the group file " + path.string() + " cannot be checked: " + error.what());
+        return;
+    }
+    // Said once for each state of the file, not at every specimen of the group.
+    if (!changed || changed->contentHash == warnedContent_) {
+        return;
+    }
+    warnedContent_ = changed->contentHash;
+    platform::logWarning(platform::LogArea::Plugin, "station history: " + changed->text());
+    dialogs().message(changedOutsideMessage(*changed), "记录已在程序之外被修改");
 }
 
 std::int32_t PluginModule::dll_test_restore(const std::vector<std::pair<std::string, std::string>>& fields) {

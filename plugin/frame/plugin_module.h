@@ -79,6 +79,8 @@ public:
 
 private:
     float startGroup(PanelModel& panel);
+    // A message box when the group file the start continues was changed outside the program.
+    void warnIfChangedOutside(const std::filesystem::path& path);
     void fillFromRecord(PanelModel& panel);
     std::filesystem::path sysSetIni() const;
 
@@ -89,6 +91,8 @@ private:
     std::optional<storage::Database> groupFile_;
     HostEdges hostEdges_;
     bool specimenStored_ = false;
+    // The content of a group file the operator was told was changed outside the program.
+    std::string warnedContent_;
 };
 
 // The split of a guige text at its first "/": variety before, grade after. Without "/" the whole text

@@ -77,4 +77,16 @@ bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string
     return false;
 }
 
+std::optional<history::KnownCurve> handedCurveDigest(const std::filesystem::path& stationFolder,
+                                                     std::string_view curveFile,
+                                                     std::string_view curveTable) {
+    try {
+        curveSource(stationFolder, curveFile, curveTable); // the names checked
+        auto curve = storage::Database::open((stationFolder / "db" / std::string(curveFile)).string());
+        return history::readHandedCurveDigest(curve, curveTable);
+    } catch (const std::exception&) {
+        return std::nullopt; // the digest is then computed from the stored points
+    }
+}
+
 } // namespace vamo::plugin

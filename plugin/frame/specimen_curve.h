@@ -1,8 +1,10 @@
 #pragma once
 
+#include "history/curve_digest.h"
 #include "storage/database.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,10 @@ std::string curveSource(const std::filesystem::path& stationFolder, std::string_
 // curve is held by none. Reads only. Throws when the curve cannot be read, and GroupFileError when a
 // stored specimen has no curve table.
 bool groupHoldsCurve(storage::Database& groupFile, int tested, const std::string& source);
+
+// The digest the host wrote beside the curve it handed over (history::readHandedCurveDigest); none when
+// it wrote none or the curve database cannot be read.
+std::optional<history::KnownCurve> handedCurveDigest(const std::filesystem::path& stationFolder,
+                                                     std::string_view curveFile, std::string_view curveTable);
 
 } // namespace vamo::plugin

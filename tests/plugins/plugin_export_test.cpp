@@ -1,5 +1,7 @@
 // The real plug-in libraries called through their exports, as the host calls them, on Qt's offscreen
 // platform with a station folder of the test's own.
+#include "history/group_hash.h"
+#include "history/station_history.h"
 #include "platform/dynamic_library.h"
 #include "plugin_interface/exports.h"
 #include "storage/database.h"
@@ -345,6 +347,10 @@ TEST_F(PluginExports, ACompleteGroupAsksTwiceBeforeItIsDeleted) {
         auto file = vamo::storage::Database::open(path.string());
         file.execute("update test_set set str='3' where name='已试验块数'");
     }
+    // The group as the program would have left it: its history records this content.
+    vamo::history::StationHistory::open(stationFolder())
+        .append({"张三", "", std::string(vamo::history::kind::testedCountSet), path.filename().string(), "{}",
+                 vamo::history::groupContentHash(path)});
     modalShow();
     ModalAnswers answers({QMessageBox::Yes, QMessageBox::Yes});
     EXPECT_EQ(call<StartFunction>("dll_test_start", 0, u"张三"), 0.0f);
@@ -352,6 +358,15 @@ TEST_F(PluginExports, ACompleteGroupAsksTwiceBeforeItIsDeleted) {
                                          "选择\"是\"将删除组号\",选择\"否\"需要更改组号",
                                          "是否删除当前组号|是否确认删除当前组号的所有数据?"}));
     EXPECT_FALSE(std::filesystem::exists(path));
+    const std::string today = todayCompact();
+    const std::string deletedFolder =
+        "deleted/" + today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
+    EXPECT_TRUE(std::filesystem::exists(stationFolder() / "output" / deletedFolder / path.filename()))
+        << "kept in the folder of deleted records";
+    const auto deletion = vamo::history::StationHistory::open(stationFolder()).lastFor(path.filename().string());
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(deletion->kind, vamo::history::kind::groupDeleted);
+    EXPECT_EQ(deletion->user, "张三");
     EXPECT_TRUE(control<QLineEdit>("Edit_bh")->isEnabled());
 }
 

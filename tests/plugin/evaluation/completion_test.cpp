@@ -1,5 +1,6 @@
 // Specimen completion and group evaluation against real group record files.
 #include "completion_fixture.h"
+#include "history/station_check.h"
 #include "platform/number_text.h"
 #include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/summary_store.h"
@@ -474,6 +475,13 @@ TEST_F(CompletionTest, AKilledCompletionStoresTheWholeSpecimenOrNone) {
                 EXPECT_EQ(rowsOf(file, "result" + std::to_string(k)), 6);
             }
         }
+        // The entry of the store is there exactly when the specimen is: the chain is whole, the file holds
+        // what its last entry recorded.
+        const auto history = history::StationHistory::open(root());
+        EXPECT_TRUE(history::checkChain(history.entriesFrom(1)).empty()) << "attempt " << attempt;
+        EXPECT_EQ(history::checkGroupFile(history, file).status, history::GroupCheck::Status::Intact)
+            << "attempt " << attempt;
+        EXPECT_EQ(history.entriesFor(file.filename().string()).size(), static_cast<std::size_t>(tested + 1));
     }
     const int before = std::stoi(value(file, "test_set", "已试验块数"));
     EXPECT_EQ(finish(300.0f), 0);

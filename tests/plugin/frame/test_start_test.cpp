@@ -1,5 +1,7 @@
 // dll_test_start and dll_test_stop: creating, continuing and completing a group, the field lock, and
 // the starts that are refused before anything is created.
+#include "history/group_hash.h"
+#include "history/station_history.h"
 #include "plugin/frame/export_guard.h"
 #include "plugin/frame/plugin_error.h"
 #include "plugins/all_descriptors.h"
@@ -56,6 +58,10 @@ protected:
         const auto path = test::groupFileFor(harness, harness.module.method(), kGroup, "7");
         auto file = storage::Database::open(path.string());
         file.execute("update test_set set str='" + tested + "' where name='已试验块数'");
+        // The group as the program would have left it: its history records this content.
+        history::StationHistory::open(harness.station.root())
+            .append({"张三", "", std::string(history::kind::testedCountSet), path.filename().string(), "{}",
+                     history::groupContentHash(path)});
         harness.module.dll_test_stop();
         return path;
     }

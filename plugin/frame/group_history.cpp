@@ -1,0 +1,142 @@
+#include "plugin/frame/group_history.h"
+
+#include "platform/log.h"
+
+#include <system_error>
+
+namespace vamo::plugin {
+
+GroupHistory::GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder,
+                           std::string user)
+    : groupFile_(groupFile),
+      history_(groupFile, stationFolder),
+      subject_(history::groupSubject(groupFile.path())),
+      user_(std::move(user)),
+      station_(history::stationText(stationFolder)) {
+}
+
+void GroupHistory::readBefore() {
+    life_ = history::presentLife(history_.entriesFor(subject_));
+    recorded_ = history::recordedSpecimens(life_);
+    const history::GroupDigest before = history::digestGroup(groupFile_, recorded_.curves, false);
+    contentBefore_ = before.contentHash;
+    // What differs from the history's last record of the group, when something does: named in the entry.
+    foundChanged_.clear();
+    const history::GroupCheck check = history::checkGroupDigest(subject_, before, life_);
+    if (check.status == history::GroupCheck::Status::ChangedOutside) {
+        foundChanged_ = history::changedParts(check);
+    }
+}
+
+history::GroupDigest
+GroupHistory::digestAfter(const std::optional<std::pair<int, history::KnownCurve>>& newCurve) {
+    auto curves = recorded_.curves;
+    if (newCurve) {
+        curves[newCurve->first] = newCurve->second;
+    }
+    return history::digestGroup(groupFile_, curves, false);
+}
+
+history::Entry GroupHistory::record(std::string_view kind, history::DetailJson detail,
+                                    const std::string& contentAfter) {
+    detail.text("content_before", contentBefore_);
+    if (!foundChanged_.empty()) {
+        detail.text("found_changed", foundChanged_);
+    }
+    return history_.append({user_, station_, std::string(kind), subject_, detail.json(), contentAfter});
+}
+
+bool GroupHistory::evaluatedBefore() const {
+    for (const auto& entry : life_) {
+        if (entry.kind == history::kind::groupEvaluated || entry.kind == history::kind::groupEvaluatedAgain) {
+            return true;
+        }
+    }
+    return false;
+}
+
+history::Entry recordGroupCreated(const std::filesystem::path& stationFolder,
+                                  const std::filesystem::path& groupFile, const std::string& user,
+                                  history::DetailJson detail) {
+    auto history = history::StationHistory::open(stationFolder);
+    return history.append({user, history::stationText(stationFolder),
+                           std::string(history::kind::groupCreated), history::groupSubject(groupFile),
+                           detail.json(), history::groupContentHash(groupFile)});
+}
+
+bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::filesystem::path& groupFile,
+                     const std::string& user, const std::string& reason, const std::string& date) {
+    const std::string subject = history::groupSubject(groupFile);
+    std::string contentHash;
+    try {
+        contentHash = history::groupContentHash(groupFile);
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Plugin, "the group file " + groupFile.string()
+                                                            + " to delete cannot be read: " + error.what());
+    }
+    // A group of the same name deleted the same day before goes into a folder of its own.
+    std::string folder = history::deletedFolderFor(date);
+    std::error_code error;
+    for (int copy = 2; std::filesystem::exists(stationFolder / "output" / folder / subject, error); ++copy) {
+        folder = history::deletedFolderFor(date + "-" + std::to_string(copy));
+    }
+    const auto target = stationFolder / "output" / folder / subject;
+    std::filesystem::create_directories(target.parent_path(), error);
+    std::filesystem::rename(groupFile, target, error);
+    if (error) {
+        platform::logWarning(platform::LogArea::Plugin, "the group file " + groupFile.string()
+                                                            + " cannot be moved to " + target.string() + ": "
+                                                            + error.message());
+        return false;
+    }
+    try {
+        auto history = history::StationHistory::open(stationFolder);
+        history.append(
+            {user, history::stationText(stationFolder), std::string(history::kind::groupDeleted), subject,
+             history::DetailJson().text("reason", reason).text(history::kDeletedFolderKey, folder).json(),
+             contentHash});
+    } catch (const std::exception& failure) {
+        platform::logWarning(platform::LogArea::Plugin,
+                             "the deletion of " + subject
+                                 + " cannot be recorded, the file stays: " + failure.what());
+        std::error_code ignored;
+        std::filesystem::rename(target, groupFile, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::optional<history::GroupCheck> groupChangedOutside(const std::filesystem::path& stationFolder,
+                                                       const std::filesystem::path& groupFile) {
+    const auto history = history::StationHistory::openExisting(stationFolder);
+    if (!history) {
+        return std::nullopt;
+    }
+    const std::string subject = history::groupSubject(groupFile);
+    const auto entries = history->entriesFor(subject);
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    const auto recorded = history::recordedSpecimens(history::presentLife(entries));
+    auto database = storage::Database::open(groupFile.string());
+    history::GroupCheck check =
+        history::checkGroupDigest(subject, history::digestGroup(database, recorded.curves), entries);
+    if (check.status != history::GroupCheck::Status::ChangedOutside) {
+        return std::nullopt;
+    }
+    return check;
+}
+
+std::string changedOutsideMessage(const history::GroupCheck& check) {
+    std::string what;
+    for (const int specimen : check.changedSpecimens) {
+        what += (what.empty() ? "第" : "、第") + std::to_string(specimen) + "块试件";
+    }
+    if (check.otherValuesChanged) {
+        what += std::string(what.empty() ? "" : "及") + "组参数";
+    }
+    return "组记录文件 " + check.subject + " 已在本程序之外被修改" + (what.empty() ? "" : "(" + what + ")")
+           + ", 与试验历史记录不符。试验将继续, 修改会在检验(vamodesk --verify)中列出。";
+}
+
+} // namespace vamo::plugin

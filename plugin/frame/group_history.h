@@ -1,0 +1,74 @@
+#pragma once
+
+#include "history/detail_json.h"
+#include "history/group_hash.h"
+#include "history/station_check.h"
+#include "history/station_history.h"
+#include "storage/database.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The plug-in's entries in the station history of the group files it writes. An entry commits in the
+// transaction of the change it records: the history is attached to the group file's connection, the
+// entry written after the change and before the commit, so that a crash leaves both or neither.
+namespace vamo::plugin {
+
+class GroupHistory {
+public:
+    // Attaches the station's history to the group file's connection: before the group file's
+    // transaction begins; alive until it has ended. `user` is the tester of the group's run.
+    GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder, std::string user);
+
+    // Inside the transaction, before the change: reads what the history recorded of the group and the
+    // content as found (the curves of the stored specimens taken as recorded, not read again).
+    void readBefore();
+    // Inside the transaction, after the change: the group's content (the curves taken as recorded, and
+    // `newCurve` for the curve of a specimen the change stored, so that it is not read again either).
+    history::GroupDigest
+    digestAfter(const std::optional<std::pair<int, history::KnownCurve>>& newCurve = std::nullopt);
+    // Inside the transaction, after the change: the entry of `kind` with `detail` and, last in the detail,
+    // "content_before" (and "found_changed", what differed from the last record, when the file was changed
+    // outside the program), with the group's content hash after the change.
+    history::Entry record(std::string_view kind, history::DetailJson detail, const std::string& contentAfter);
+
+    // What the history recorded of the group's present life (after readBefore()).
+    const std::vector<history::Entry>& presentLife() const { return life_; }
+    bool evaluatedBefore() const;
+
+private:
+    storage::Database& groupFile_;
+    history::AttachedHistory history_;
+    std::string subject_;
+    std::string user_;
+    std::string station_;
+    std::vector<history::Entry> life_;
+    history::RecordedSpecimens recorded_;
+    std::string contentBefore_;
+    std::string foundChanged_;
+};
+
+// group-created for the group file just made at `groupFile` (whole, under a temporary name, then renamed),
+// in a transaction of its own. Throws when the entry cannot be written.
+history::Entry recordGroupCreated(const std::filesystem::path& stationFolder,
+                                  const std::filesystem::path& groupFile, const std::string& user,
+                                  history::DetailJson detail);
+
+// Moves a group file the operator chose to delete into output/deleted/<date>/ and records group-deleted
+// with the hash of what was deleted, who and why. False (and the file stays) when it cannot be moved or
+// its entry cannot be written.
+bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::filesystem::path& groupFile,
+                     const std::string& user, const std::string& reason, const std::string& date);
+
+// The quick check of a group file the plug-in continues: its test_set and result rows against what
+// the history recorded, the stored curves by their number of points (vamodesk --verify reads every
+// point). None when the file holds what the history recorded or the history does not know it.
+std::optional<history::GroupCheck> groupChangedOutside(const std::filesystem::path& stationFolder,
+                                                       const std::filesystem::path& groupFile);
+
+// The operator's message for a group file changed outside the program.
+std::string changedOutsideMessage(const history::GroupCheck& check);
+
+} // namespace vamo::plugin
