@@ -177,8 +177,14 @@ bool Tvamo_main::Station::startUp() {
         return false;
     }
     // A group deletion or restore the last run announced in the history and did not finish is finished
-    // first, so that the file lies where the history says.
-    handled([&] { records::GroupDeletion(stationEvents).completeAnnouncedMoves(); });
+    // first, so that the file lies where the history says. A history that cannot be read is only logged
+    // here: the log-on's entry below says so to the operator.
+    try {
+        records::GroupDeletion(stationEvents).completeAnnouncedMoves();
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Records,
+                             std::string("the history cannot be read: ") + error.what());
+    }
     // The settings are read before the window shows, so that its status bar is right from the start.
     handled([&] { run->applySettings(settings::load_sys_set(settingsFile)); });
     // The window is up before any step that can wait for the operator (port errors, the upload
