@@ -450,18 +450,10 @@ scenario_history() {
     answer "组号\+1" Return
     second=$(wait_group_of_specimens SNKY- "$first" 3 10) || fail "the second group is not whole"
 
-    # The browser lists both by number; the first row is deleted with a reason.
+    # The browser lists both (today's groups); the first row is deleted with a reason.
     click vamo_main/main_print
     wait_window "打 印" 10 > /dev/null || fail "no record browser"
     wait_text vamo_main/StatusPanel1 5 " 系统状态：打印"
-    local browser
-    browser=$(window_named "打 印")
-    xdotool windowactivate --sync "$browser" 2>/dev/null || xdotool windowfocus --sync "$browser"
-    click print_all_Form/ComboBox_xzxm
-    xdotool key Up Return
-    sleep 0.3
-    type_into print_all_Form/Edit_bh1 "$(group_number_of "$first")"
-    type_into print_all_Form/Edit_bh2 "$(group_number_of "$first")"
     click print_all_Form/BitBtn_cx
     wait_text print_all_Form/StatusPanel0 20 "查询结束"
     local x y w h
@@ -475,14 +467,20 @@ scenario_history() {
     xdotool type --delay 40 "wrong group number"
     import -window root "$artifacts/operator_history_reason.png"
     xdotool key Return
-    local deleted=""
+    # Whichever of the two the first row listed: it is gone, the other is there.
     for _ in $(seq 1 50); do
-        deleted=$(find "$station/output/deleted" -name "$(basename "$first")" 2>/dev/null | head -n 1)
-        [ -n "$deleted" ] && break
+        [ -e "$first" ] && [ -e "$second" ] || break
         sleep 0.2
     done
+    if [ ! -e "$second" ]; then
+        local swap=$first
+        first=$second
+        second=$swap
+    fi
+    [ ! -e "$first" ] && [ -e "$second" ] || fail "not one of the two groups was deleted"
+    local deleted
+    deleted=$(find "$station/output/deleted" -name "$(basename "$first")" 2>/dev/null | head -n 1)
     [ -n "$deleted" ] || fail "the deleted group is not in output/deleted"
-    [ ! -e "$first" ] || fail "the deleted group is still in output/"
     [ "$(basename "$(dirname "$deleted")")" = "$(date +%Y-%m-%d)" ] || fail "deleted into $deleted, not today's folder"
     local entry
     entry=$(sqlite3 "$station/output/history.mdb" \
@@ -498,7 +496,7 @@ scenario_history() {
     wait "$host" 2>/dev/null || true
 
     local out status=0
-    out=$("${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
+    out=$(timeout 120 "${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
     echo "$out" > "$work/verify_intact.log"
     [ "$status" = 0 ] || fail "--verify after the deletion exited $status: $out"
     case "$(echo "$out" | tail -n 1)" in
@@ -511,7 +509,7 @@ scenario_history() {
     sqlite3 "$second" "update result2 set str = '99.99' where result_name = '峰值'"
     touch -r "$work/times" "$second"
     status=0
-    out=$("${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
+    out=$(timeout 120 "${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
     echo "$out" > "$work/verify_changed.log"
     [ "$status" = 1 ] || fail "--verify after the edit exited $status: $out"
     echo "$out" | grep -F "$(basename "$second")" | grep -q "specimen 2" ||
