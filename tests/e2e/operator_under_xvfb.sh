@@ -296,6 +296,11 @@ scenario_kept() {
     [ "$(sqlite3 "${data:-$station}/output/Normal.mdb" "select count(*) from test_result")" = 2 ] || fail "not one summary row per group"
     [ -z "$(kept_files)" ] || fail "the stored specimen is still waiting"
     [ -n "$(find "$station/output/unassigned/done" -name '*.mdb')" ] || fail "the stored specimen's file is gone"
+    # The history: the specimen kept with its reason, later stored into the group's file.
+    [ "$(sqlite3 "$station/output/history.mdb" "select count(*) from history where kind = 'specimen-kept'")" = 1 ] ||
+        fail "the kept specimen has no entry specimen-kept"
+    [ "$(sqlite3 "$station/output/history.mdb" "select subject from history where kind = 'kept-specimen-stored'")" = \
+        "$(basename "$later")" ] || fail "the stored kept specimen's entry does not name $(basename "$later")"
 }
 
 scenario_startup() {

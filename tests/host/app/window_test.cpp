@@ -402,6 +402,26 @@ TEST_F(WindowTest, TheOperatorsEventsGoIntoTheStationsHistory) {
     EXPECT_TRUE(dialogs.errors().empty()) << ::testing::PrintToString(dialogs.errors());
 }
 
+TEST_F(WindowTest, AKeptSpecimenDiscardedFromItsWindowIsInTheHistoryWithTheReason) {
+    started();
+    keepASpecimen(*window);
+    runPostedJobs();
+    forms.onKeptSpecimens = [](KeptSpecimens& kept) {
+        const auto waiting = kept.list();
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(kept.discard(waiting[0].path, "试件放错", "admin"), "") << "written: nothing to add";
+    };
+    control<QPushButton>("KeptSpecimens")->click();
+    ASSERT_EQ(forms.log.back(), "keptSpecimens");
+    const auto entries = history::StationHistory::open(station.folder()).entriesFrom(1);
+    ASSERT_FALSE(entries.empty());
+    const history::Entry& discarded = entries.back();
+    EXPECT_EQ(discarded.kind, "kept-specimen-discarded");
+    EXPECT_EQ(discarded.user, "admin");
+    EXPECT_EQ(history::detailValue(discarded.detail, "reason"), "试件放错");
+    EXPECT_EQ(history::detailValue(discarded.detail, "peak"), "20.000");
+}
+
 TEST_F(WindowTest, AHistoryThatCannotBeWrittenStopsNoSpecimenAndIsShownWhereTheOperatorActed) {
     // A folder where the history file belongs: nothing can be written into it.
     std::filesystem::create_directories(history::historyFile(station.folder()) / "in-the-way");
