@@ -1,12 +1,12 @@
 // Measures the run's work through the real code paths and prints the figures (asserts nothing):
 //   - the 200 ms tick's work per recorded point over a curve of 50 000 points (a 2.8-hour run at five
 //     points a second): run control, live values, the chart's kept points, the specimen's points in
-//     memory and in its journal's open batch; and the chart's refresh that shows the kept points, every
-//     400 ms;
+//     memory, in its curve digest and in its journal's open batch; and the chart's refresh that shows the
+//     kept points, every 400 ms;
 //   - the journal: its commit once a second (synced to disk), and its whole cost per point;
 //   - the host's completion of that specimen: the curve written to db/temp_mdb.mdb and the chart images;
 //   - the curve alone written to db/temp_mdb.mdb (CurveDatabase::write: one prepared insert run for every
-//     point, in one transaction);
+//     point, in one transaction, and the curve's digest beside it);
 //   - the completion of that specimen by the conccomp plug-in's code (curve copy and result rows);
 //   - the evaluation of a group of three such specimens.
 // Usage: run_benchmark [POINTS]   (a temporary station folder is made and removed)
@@ -171,15 +171,19 @@ int main(int argc, char** argv) {
     const double hostCompletionMs = millisecondsSince(completionStart);
 
     // The curve of such a specimen as the completion writes it, three times over.
+    // Its digest as the tick computes it, point by point.
     std::vector<vamo::host::CurvePoint> curvePoints;
+    vamo::history::CurveDigest curveDigest;
     curvePoints.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) {
         curvePoints.push_back({vamo::platform::formatFixed(6.0 + (i % 9000) * 0.1, 2), i * 200LL, "0.50"});
+        curveDigest.addPoint(curvePoints.back().force, curvePoints.back().elapsedMs,
+                             curvePoints.back().speed);
     }
     std::vector<double> curveWriteMs;
     for (int round = 0; round < 3; ++round) {
         const auto writeStart = Clock::now();
-        curve.write(curvePoints);
+        curve.write(curvePoints, curveDigest);
         curveWriteMs.push_back(millisecondsSince(writeStart));
     }
     curve.close();

@@ -183,6 +183,17 @@ Entry StationHistory::append(const NewEntry& entry) {
     return appended;
 }
 
+std::vector<Entry> StationHistory::append(const std::vector<NewEntry>& entries) {
+    storage::Transaction transaction(database_);
+    std::vector<Entry> appended;
+    appended.reserve(entries.size());
+    for (const auto& entry : entries) {
+        appended.push_back(appendEntry(database_, false, entry));
+    }
+    transaction.commit();
+    return appended;
+}
+
 std::vector<Entry> StationHistory::entriesFor(std::string_view subject) const {
     return readEntries(database_, false, " where subject=?", {std::string(subject)});
 }

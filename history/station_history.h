@@ -85,6 +85,8 @@ public:
     // Appends one entry in a transaction of its own: after a crash the entry is there whole or not at
     // all. The time is now; seq and the hashes follow the last entry.
     Entry append(const NewEntry& entry);
+    // Appends the entries in order in one transaction: all of them or none.
+    std::vector<Entry> append(const std::vector<NewEntry>& entries);
 
     std::vector<Entry> entriesFor(std::string_view subject) const;
     std::optional<Entry> lastFor(std::string_view subject) const;

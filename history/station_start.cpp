@@ -94,6 +94,7 @@ StartReport startStationHistory(const std::filesystem::path& stationFolder, cons
     const auto checkedBefore = readCheckedFiles(checkedPath);
     std::map<std::string, CheckedFile> checkedNow;
     std::set<std::string> present;
+    std::vector<NewEntry> adoptions;
     for (const auto& name : groupFileNames(stationFolder)) {
         present.insert(name);
         const auto file = stationFolder / "output" / name;
@@ -124,20 +125,24 @@ StartReport startStationHistory(const std::filesystem::path& stationFolder, cons
         try {
             auto database = storage::Database::open(file.string());
             const GroupDigest digest = digestGroup(database);
-            const Entry adopted =
-                history.append({"", station, std::string(kind::groupAdopted), name,
-                                DetailJson()
-                                    .number("specimens", static_cast<std::int64_t>(digest.specimens.size()))
-                                    .text("specimen_hashes", specimenHashList(digest))
-                                    .text("curve_digests", curveDigestList(digest))
-                                    .json(),
-                                digest.contentHash});
-            report.adopted.push_back(name);
-            if (const auto now = platform::regularFileIdentity(file)) {
-                checkedNow[name] = {adopted.seq, *now};
-            }
+            adoptions.push_back({"", station, std::string(kind::groupAdopted), name,
+                                 DetailJson()
+                                     .number("specimens", static_cast<std::int64_t>(digest.specimens.size()))
+                                     .text("specimen_hashes", specimenHashList(digest))
+                                     .text("curve_digests", curveDigestList(digest))
+                                     .json(),
+                                 digest.contentHash});
         } catch (const std::exception& error) {
             report.warnings.push_back(name + ": cannot be adopted into the history: " + error.what());
+        }
+    }
+    // Adopted in one transaction: a station of many groups is not written entry by entry.
+    if (!adoptions.empty()) {
+        for (const Entry& adopted : history.append(adoptions)) {
+            report.adopted.push_back(adopted.subject);
+            if (const auto now = platform::regularFileIdentity(stationFolder / "output" / adopted.subject)) {
+                checkedNow[adopted.subject] = {adopted.seq, *now};
+            }
         }
     }
     // Groups the history holds whose files are gone without a deletion.

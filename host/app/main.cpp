@@ -1,14 +1,18 @@
 // vamodesk: the host program of the testing station.
+#include "history/station_start.h"
+#include "history/verify_command.h"
 #include "host/app/host_exports.h"
 #include "host/app/host_forms.h"
 #include "host/app/log_categories.h"
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
 #include "host/app/widget_map.h"
+#include "host/records/deleted_groups.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_command.h"
 #include "platform/dialogs.h"
 #include "platform/dynamic_library.h"
+#include "platform/log.h"
 #include "platform/product_version.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
@@ -22,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,24 +38,30 @@ const std::vector<std::filesystem::path> stationTemplates{"db/temp_mdb1.mdb", "d
                                                           "db/temp_normal1.mdb", "db/temp_normal2.mdb"};
 
 void printHelp() {
-    std::cout << "usage: vamodesk [--station DIR] [--help] [--version]\n"
-                 "       vamodesk [--station DIR] --report <group file> --pdf <out.pdf> [--curves]\n"
-                 "                [--method <method name>]\n"
-                 "\n"
-                 "Runs the testing station: logs the operator on, opens the serial port of the settings\n"
-                 "(sys_set.ini of the station folder), polls the load controller and runs the tests of the\n"
-                 "chosen method. The program files (dll/, print/ templates, db/ templates) lie in the\n"
-                 "program's folder; the station's data (sys_set.ini, output/, db/, print/ databases,\n"
-                 "shangchuan/, dev/) in the station folder: --station DIR, else the environment variable\n"
-                 "VAMODESK_STATION, else the program's folder. A first start in an empty station folder\n"
-                 "makes its folders and copies the database templates.\n"
-                 "\n"
-                 "  --station  the station folder\n"
-                 "  --help     print this text and exit\n"
-                 "  --version  print the version and exit\n"
-                 "  --report   write the report of a group record file as a PDF file and exit, without\n"
-                 "             login, serial port or display; --curves adds the specimens' curves, --method\n"
-                 "             names the method when it is not the one the file names\n";
+    std::cout
+        << "usage: vamodesk [--station DIR] [--help] [--version]\n"
+           "       vamodesk [--station DIR] --report <group file> --pdf <out.pdf> [--curves]\n"
+           "                [--method <method name>]\n"
+           "       vamodesk [--station DIR] --verify [--code CODE]\n"
+           "\n"
+           "Runs the testing station: logs the operator on, opens the serial port of the settings\n"
+           "(sys_set.ini of the station folder), polls the load controller and runs the tests of the\n"
+           "chosen method. The program files (dll/, print/ templates, db/ templates) lie in the\n"
+           "program's folder; the station's data (sys_set.ini, output/, db/, print/ databases,\n"
+           "shangchuan/, dev/) in the station folder: --station DIR, else the environment variable\n"
+           "VAMODESK_STATION, else the program's folder. A first start in an empty station folder\n"
+           "makes its folders and copies the database templates.\n"
+           "\n"
+           "  --station  the station folder\n"
+           "  --help     print this text and exit\n"
+           "  --version  print the version and exit\n"
+           "  --report   write the report of a group record file as a PDF file and exit, without\n"
+           "             login, serial port or display; --curves adds the specimens' curves, --method\n"
+           "             names the method when it is not the one the file names\n"
+           "  --verify   check the station's history (output/history.mdb) and every group file against\n"
+           "             it, reading every value: one line per finding, a summary last; exit 0 only\n"
+           "             when intact, 1 when not. --code CODE finds the group of a check code (as a\n"
+           "             report prints it, at least 8 hex digits) and says whether its record matches\n";
 }
 
 // Chinese texts need a CJK font; with several installed the choice would otherwise vary.
@@ -85,6 +96,12 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     argv = arguments.data();
 
+    // The check of a station needs nothing of the running station either.
+    const std::vector<std::string> options(argv + 1, argv + argc);
+    if (vamo::history::isVerifyCommand(options)) {
+        return vamo::history::runVerifyCommand(options, vamo::platform::stationFolder(), std::cout,
+                                               std::cerr);
+    }
     // A report needs nothing of the running station: no lock, no login, no serial port, no display.
     if (vamo::reports::isReportCommand(argc, argv)) {
         return vamo::reports::runReportCommand(argc, argv);
@@ -128,6 +145,28 @@ int main(int argc, char** argv) {
         std::cerr << "vamodesk: " << error.what() << "\n";
         dialogs.error(error.what());
         return 1;
+    }
+    // A group deletion or restore the last run announced in the history and did not finish is finished
+    // first, so that its file lies where the history says when the history's start looks at the files.
+    try {
+        const vamo::events::StationEvents events(folders.station);
+        vamo::records::GroupDeletion(events).completeAnnouncedMoves();
+    } catch (const std::exception& error) {
+        vamo::platform::logWarning(vamo::platform::LogArea::Records,
+                                   std::string("the history cannot be read: ") + error.what());
+    }
+    // The station history: begun when absent, group files it does not know yet adopted; files changed or
+    // deleted outside the program are logged.
+    try {
+        const auto history = vamo::history::startStationHistory(
+            folders.station, std::string(vamo::platform::productDesignation()));
+        if (!history.adopted.empty()) {
+            vamo::platform::logInfo(vamo::platform::LogArea::Records,
+                                    "station history: " + std::to_string(history.adopted.size())
+                                        + " group files adopted");
+        }
+    } catch (const std::exception& error) {
+        dialogs.error(std::string("试验历史记录 output/history.mdb 无法打开: ") + error.what());
     }
     vamo::host::QtHostForms forms(folders, dialogs);
     Tvamo_main window({folders, dialogs, forms, [&lock] { lock.reset(); }, [] { endAtOnce(); }});

@@ -5,7 +5,6 @@
 #include "host/app/load_chart.h"
 #include "host/app/main_window_station.h"
 #include "host/app/panel_area.h"
-#include "host/records/deleted_groups.h"
 #include "host/settings/sys_set_file.h"
 #include "host/settings/sys_set_names.h"
 #include "platform/log.h"
@@ -175,15 +174,6 @@ bool Tvamo_main::Station::startUp() {
     if (!env.forms.login(login)) {
         endProgram();
         return false;
-    }
-    // A group deletion or restore the last run announced in the history and did not finish is finished
-    // first, so that the file lies where the history says. A history that cannot be read is only logged
-    // here: the log-on's entry below says so to the operator.
-    try {
-        records::GroupDeletion(stationEvents).completeAnnouncedMoves();
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Records,
-                             std::string("the history cannot be read: ") + error.what());
     }
     // The settings are read before the window shows, so that its status bar is right from the start.
     handled([&] { run->applySettings(settings::load_sys_set(settingsFile)); });

@@ -39,13 +39,20 @@ void CurveDatabase::prepare() {
     database_->execute(createStatement);
 }
 
-void CurveDatabase::write(const std::vector<CurvePoint>& points) {
+void CurveDatabase::write(const std::vector<CurvePoint>& points, const history::CurveDigest& digest) {
     prepare();
     storage::Transaction writing(*database_);
     storage::PreparedStatement insert(*database_, "insert into temp(press,run_time,speed) values(?,?,?)");
+    // A specimen brought back from its journal or kept file has no digest of its points yet.
+    const bool digestWhole = digest.points() == static_cast<std::int64_t>(points.size());
+    history::CurveDigest computed;
     for (const auto& point : points) {
         insert.bindText(1, point.force).bindInteger(2, point.elapsedMs).bindText(3, point.speed).run();
+        if (!digestWhole) {
+            computed.addPoint(point.force, point.elapsedMs, point.speed);
+        }
     }
+    history::writeHandedCurveDigest(*database_, "temp", digestWhole ? digest : computed);
     writing.commit();
 }
 

@@ -14,7 +14,7 @@ class CurveDatabase : public CurveStore {
 public:
     explicit CurveDatabase(std::filesystem::path dbFolder) : dbFolder_(std::move(dbFolder)) {}
 
-    void write(const std::vector<CurvePoint>& points) override;
+    void write(const std::vector<CurvePoint>& points, const history::CurveDigest& digest) override;
     void close() override;
 
     static constexpr const char* createStatement = "Create Table temp(ID int IDENTITY(1,1) PRIMARY KEY,"

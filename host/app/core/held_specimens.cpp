@@ -59,6 +59,7 @@ void HeldSpecimens::journalFailed(RecordedSpecimen& specimen, const std::excepti
 }
 
 void HeldSpecimens::addPoint(RecordedSpecimen& specimen, CurvePoint point) {
+    specimen.curveDigest.addPoint(point.force, point.elapsedMs, point.speed);
     specimen.points.push_back(std::move(point));
     if (!specimen.journaled) {
         return; // written again whole by retry()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/curve_digest.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,9 @@ struct RecordedSpecimen {
     float peakForce = 0.0f;
     float peakTimeMs = 0.0f;
     std::vector<CurvePoint> points;
+    // The digest of the points as they were recorded (it counts the points it has taken), handed to the
+    // plug-in beside the curve so that storing the specimen need not read its points again.
+    history::CurveDigest curveDigest;
     // The panel as it stood for this specimen: when it began loading, then when the plug-in accepted it.
     PanelFields fields;
     // How many group advances ("组号+1") the host had seen when it began loading: a later advance from

@@ -98,8 +98,9 @@ class CurveStore {
 public:
     virtual ~CurveStore() = default;
     // Recreates the file from the templates and writes the curve of a specimen into it, whole or not at
-    // all.
-    virtual void write(const std::vector<CurvePoint>& points) = 0;
+    // all, with the curve's digest beside it (table curve_digest): `digest` when it has taken every point,
+    // else computed while the points are written.
+    virtual void write(const std::vector<CurvePoint>& points, const history::CurveDigest& digest) = 0;
     virtual void close() = 0;
 };
 

@@ -198,7 +198,7 @@ void SpecimenHandOver::complete(int id) {
 BringBackOutcome SpecimenHandOver::store(RecordedSpecimen& specimen, bool inRun, bool curveWritten) {
     if (!curveWritten) {
         try {
-            curve_.write(specimen.points);
+            curve_.write(specimen.points, specimen.curveDigest);
         } catch (const std::exception& error) {
             // Without its curve the plug-in would store half a specimen: it is kept whole instead.
             alarms_.showError(error.what());
@@ -272,7 +272,7 @@ BringBackOutcome SpecimenHandOver::bringBack(RecordedSpecimen& specimen, bool in
 
 BringBackOutcome SpecimenHandOver::placeAndStore(RecordedSpecimen& specimen, bool inRun) {
     try {
-        curve_.write(specimen.points);
+        curve_.write(specimen.points, specimen.curveDigest);
     } catch (const std::exception& error) {
         alarms_.showError(error.what());
         specimen.notStoredReason = error.what();

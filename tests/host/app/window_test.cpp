@@ -1,5 +1,4 @@
 #include "history/detail_json.h"
-#include "history/group_hash.h"
 #include "history/station_history.h"
 #include "host/app/core/specimen_files.h"
 #include "host/app/core/specimen_record_file.h"
@@ -435,25 +434,6 @@ TEST_F(WindowTest, AHistoryThatCannotBeWrittenStopsNoSpecimenAndIsShownWhereTheO
         kept += entry.path().extension() == ".mdb" ? 1 : 0;
     }
     EXPECT_EQ(kept, 1u) << "the specimen is kept all the same";
-}
-
-TEST_F(WindowTest, TheStartFinishesADeletionTheLastRunAnnouncedAndDidNotDo) {
-    // The last run wrote the entry of a deletion and ended before the file moved.
-    {
-        auto group = storage::Database::create((station / "output/SNKY-5$28.mdb").string());
-        group.execute("Create Table test_set(name Text(50),str Text(50))");
-        group.execute("insert into test_set(name,str) values('试件编号','5')");
-    }
-    events::StationEvents(station.folder())
-        .append(history::kind::groupDeleted,
-                history::DetailJson()
-                    .text("reason", "断电前删除")
-                    .text("folder", "deleted/2024-05-01")
-                    .text("file", "deleted/2024-05-01/SNKY-5$28.mdb"),
-                "SNKY-5$28.mdb", history::groupContentHash(station / "output/SNKY-5$28.mdb"));
-    started();
-    EXPECT_FALSE(std::filesystem::exists(station / "output/SNKY-5$28.mdb"));
-    EXPECT_TRUE(std::filesystem::exists(station / "output/deleted/2024-05-01/SNKY-5$28.mdb"));
 }
 
 TEST_F(WindowTest, ResizingLaysOutTheTopStrip) {

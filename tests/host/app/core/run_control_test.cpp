@@ -42,6 +42,23 @@ TEST(RunControl, ForceRisingAndFallingWalksTheStatesAndCompletesOnceInTheNextSec
     EXPECT_TRUE(f.buttons.start);
 }
 
+TEST(RunControl, TheCurveIsHandedOverWithTheDigestOfItsPointsTakenAsTheyWereRecorded) {
+    RunFixture f;
+    f.run.start(f.clock);
+    for (float kN : {20.0f, 35.5f, 50.25f, 12.0f, 2.0f}) {
+        f.force(kN);
+        f.tick();
+    }
+    f.second();
+    ASSERT_EQ(f.curve.points.size(), 4u);
+    history::CurveDigest expected;
+    for (const auto& point : f.curve.points) {
+        expected.addPoint(point.force, point.elapsedMs, point.speed);
+    }
+    EXPECT_EQ(f.curve.digestPoints, 4);
+    EXPECT_EQ(f.curve.digest, expected.hex());
+}
+
 TEST(RunControl, ForceFallingBelowHalfTheStartThresholdEndsLoadingWithinOneTick) {
     RunFixture f;
     f.run.start(f.clock);

@@ -19,14 +19,19 @@ struct FakeCurve : CurveStore {
     int prepares = 0;
     bool failInserts = false;
     std::vector<CurvePoint> points;
+    // The digest handed with the curve.
+    std::int64_t digestPoints = 0;
+    std::string digest;
 
-    void write(const std::vector<CurvePoint>& curve) override {
+    void write(const std::vector<CurvePoint>& curve, const history::CurveDigest& curveDigest) override {
         ++prepares;
         points.clear();
         if (failInserts) {
             throw std::runtime_error("database is locked");
         }
         points = curve;
+        digestPoints = curveDigest.points();
+        digest = curveDigest.hex();
     }
     void close() override {}
 };
