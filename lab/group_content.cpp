@@ -1,5 +1,6 @@
 #include "lab/group_content.h"
 
+#include "history/curve_digest.h"
 #include "platform/number_text.h"
 #include "record_files/group_tables.h"
 #include "storage/database.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 
 namespace vamo::lab {
 namespace {
@@ -78,6 +80,8 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
     }
     GroupContent content;
     ContentHash hash;
+    // The curves' digests as they are read here, so that the history's hash need not read them again.
+    std::map<int, history::KnownCurve> curveDigests;
     content.testSet = readPairs(database, "Select name,str from test_set", "name", "str");
     for (const auto& [name, value] : content.testSet) {
         hash.add(name);
@@ -100,6 +104,7 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
             std::string runTime = "{";
             std::string speed = "{";
             hash.add("result_point" + n);
+            history::CurveDigest curveDigest;
             for (storage::Query points(database,
                                        "Select press,run_time,speed from result_point" + n + " order by ID");
                  !points.eof(); points.next()) {
@@ -109,6 +114,7 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
                 hash.add(p);
                 hash.add(t);
                 hash.add(s);
+                curveDigest.addStoredPoint(p, t, s);
                 appendArrayElement(press, p);
                 appendArrayElement(runTime, t);
                 appendArrayElement(speed, s);
@@ -116,10 +122,12 @@ GroupContent readGroupContent(const std::filesystem::path& path) {
             specimen.press = press + "}";
             specimen.runTime = runTime + "}";
             specimen.speed = speed + "}";
+            curveDigests[number] = {curveDigest.points(), curveDigest.hex()};
         }
         content.specimens.push_back(std::move(specimen));
     }
     content.hash = hash.finish();
+    content.digest = history::digestGroup(database, curveDigests);
     return content;
 }
 

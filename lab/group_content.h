@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/group_hash.h"
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,6 +26,9 @@ struct GroupContent {
     NamedTexts testSet; // the rows of test_set in order
     std::vector<SpecimenContent> specimens;
     std::string hash; // BLAKE2b-256 of everything above, 32 bytes
+    // The content hash in the station history's form, with each specimen's hash (empty in a group read
+    // from the lab database).
+    history::GroupDigest digest;
 
     // The str of the first test_set row named `key`; "" when there is none.
     const std::string& testSetValue(std::string_view key) const;

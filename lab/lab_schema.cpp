@@ -25,12 +25,15 @@ void initLabSchema(PgConnection& connection) {
     if (version == labSchemaVersion) {
         return;
     }
-    if (version) {
+    if (version && *version != 1) {
         throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
                                + std::to_string(*version) + ", this labsync knows version "
                                + std::to_string(labSchemaVersion));
     }
-    connection.run(labSchemaSql());
+    if (!version) {
+        connection.run(labSchemaSql());
+    }
+    connection.run(labHistorySchemaSql());
     transaction.commit();
 }
 
@@ -41,9 +44,10 @@ void checkLabSchema(PgConnection& connection) {
                                + " has no lab tables yet: run labsync --init once to create them");
     }
     if (*version != labSchemaVersion) {
-        throw LabDatabaseError("the " + connection.target() + " holds lab schema version "
-                               + std::to_string(*version) + ", this labsync knows version "
-                               + std::to_string(labSchemaVersion));
+        throw LabDatabaseError(
+            "the " + connection.target() + " holds lab schema version " + std::to_string(*version)
+            + ", this labsync knows version " + std::to_string(labSchemaVersion)
+            + (*version == 1 ? ": run labsync --init once to add the history tables" : ""));
     }
 }
 

@@ -72,9 +72,11 @@ void Connection::configure(std::string_view purpose) {
         throw DatabaseError("cannot " + std::string(purpose) + " database '" + path_
                             + "': " + (notADatabase ? "file is not a database" : sqlite3_errmsg(handle_)));
     }
-    // One file at rest (no WAL), and a write that returns is on disk.
-    run("PRAGMA journal_mode=DELETE");
-    run("PRAGMA synchronous=FULL");
+    // One file at rest (no WAL), and a write that returns is on disk; a reader leaves the file as it is.
+    if (sqlite3_db_readonly(handle_, "main") != 1) {
+        run("PRAGMA journal_mode=DELETE");
+        run("PRAGMA synchronous=FULL");
+    }
     run("PRAGMA foreign_keys=OFF");
 }
 

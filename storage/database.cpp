@@ -26,6 +26,23 @@ std::filesystem::path fileSystemPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// A file SQLite is to open: SQLite would take an empty file for an empty database, and a database file
+// always has a header.
+void requireDatabaseFile(const std::string& path) {
+    const auto file = fileSystemPath(path);
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) {
+        throw DatabaseError("cannot open database '" + path + "': file not found");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw DatabaseError("cannot open database '" + path + "': not a file");
+    }
+    if (std::filesystem::file_size(file, error) == 0) {
+        throw DatabaseError("cannot open database '" + path + "': file is not a database");
+    }
+}
+
 std::optional<std::string> nonEmpty(const std::optional<std::string>& password) {
     if (password && !password->empty()) {
         return password;
@@ -82,21 +99,16 @@ Database::Database(Database&& other) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept = default;
 
 Database Database::open(const std::string& path, const std::optional<std::string>& password) {
-    const auto file = fileSystemPath(path);
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (!std::filesystem::exists(status)) {
-        throw DatabaseError("cannot open database '" + path + "': file not found");
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw DatabaseError("cannot open database '" + path + "': not a file");
-    }
-    // SQLite would take an empty file for an empty database; a database file always has a header.
-    if (std::filesystem::file_size(file, error) == 0) {
-        throw DatabaseError("cannot open database '" + path + "': file is not a database");
-    }
+    requireDatabaseFile(path);
     auto connection = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
     checkPassword(*connection, nonEmpty(password));
+    return Database(std::move(connection));
+}
+
+Database Database::openReadOnly(const std::string& path) {
+    requireDatabaseFile(path);
+    auto connection = std::make_unique<Connection>(path, SQLITE_OPEN_READONLY);
+    checkPassword(*connection, std::nullopt);
     return Database(std::move(connection));
 }
 

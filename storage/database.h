@@ -32,6 +32,9 @@ public:
     // the file is protected and no password or a wrong one is given. A password for an
     // unprotected file is ignored; an empty password counts as none.
     static Database open(const std::string& path, const std::optional<std::string>& password = std::nullopt);
+    // Opens an existing unprotected file for reading only: nothing is ever written to it (not even the
+    // rollback of an interrupted write, which fails instead until a writer has opened the file).
+    static Database openReadOnly(const std::string& path);
 
     // Creates an empty database file (header written), protected when a non-empty password is
     // given. The file must not exist yet.

@@ -5,6 +5,11 @@
 #include <system_error>
 
 namespace vamo::plugin {
+namespace {
+
+constexpr std::string_view kTesterKey = "试验人";
+
+} // namespace
 
 GroupHistory::GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder,
                            std::string user)
@@ -20,6 +25,15 @@ void GroupHistory::readBefore() {
     recorded_ = history::recordedSpecimens(life_);
     const history::GroupDigest before = history::digestGroup(groupFile_, recorded_.curves, false);
     contentBefore_ = before.contentHash;
+    // A plug-in loaded again since the group's start (after 打印报告) knows no tester: the group's own.
+    if (user_.empty()) {
+        for (const auto& [name, value] : before.testSet) {
+            if (name == kTesterKey) {
+                user_ = value;
+                break;
+            }
+        }
+    }
     // What differs from the history's last record of the group, when something does: named in the entry.
     foundChanged_.clear();
     const history::GroupCheck check = history::checkGroupDigest(subject_, before, life_);
@@ -64,8 +78,9 @@ history::Entry recordGroupCreated(const std::filesystem::path& stationFolder,
                            detail.json(), history::groupContentHash(groupFile)});
 }
 
-bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::filesystem::path& groupFile,
-                     const std::string& user, const std::string& reason, const std::string& date) {
+std::optional<std::string> deleteGroupFile(const std::filesystem::path& stationFolder,
+                                           const std::filesystem::path& groupFile, const std::string& user,
+                                           const std::string& reason, const std::string& date) {
     const std::string subject = history::groupSubject(groupFile);
     std::string contentHash;
     try {
@@ -87,7 +102,8 @@ bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::file
         platform::logWarning(platform::LogArea::Plugin, "the group file " + groupFile.string()
                                                             + " cannot be moved to " + target.string() + ": "
                                                             + error.message());
-        return false;
+        return "组记录文件 " + groupFile.string() + " 无法移入 " + target.parent_path().string()
+               + ", 未删除: " + error.message();
     }
     try {
         auto history = history::StationHistory::open(stationFolder);
@@ -101,9 +117,9 @@ bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::file
                                  + " cannot be recorded, the file stays: " + failure.what());
         std::error_code ignored;
         std::filesystem::rename(target, groupFile, ignored);
-        return false;
+        return "组记录文件 " + groupFile.string() + " 的删除无法记入试验历史记录, 未删除: " + failure.what();
     }
-    return true;
+    return std::nullopt;
 }
 
 std::optional<history::GroupCheck> groupChangedOutside(const std::filesystem::path& stationFolder,

@@ -19,7 +19,8 @@ namespace vamo::plugin {
 class GroupHistory {
 public:
     // Attaches the station's history to the group file's connection: before the group file's
-    // transaction begins; alive until it has ended. `user` is the tester of the group's run.
+    // transaction begins; alive until it has ended. `user` is the tester of the group's run (the one the
+    // host handed to dll_test_start, the logged-on user); when none is known, the group's 试验人.
     GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder, std::string user);
 
     // Inside the transaction, before the change: reads what the history recorded of the group and the
@@ -57,10 +58,11 @@ history::Entry recordGroupCreated(const std::filesystem::path& stationFolder,
                                   history::DetailJson detail);
 
 // Moves a group file the operator chose to delete into output/deleted/<date>/ and records group-deleted
-// with the hash of what was deleted, who and why. False (and the file stays) when it cannot be moved or
-// its entry cannot be written.
-bool deleteGroupFile(const std::filesystem::path& stationFolder, const std::filesystem::path& groupFile,
-                     const std::string& user, const std::string& reason, const std::string& date);
+// with the hash of what was deleted, who and why. The operator's message when it cannot be moved or its
+// entry cannot be written (the file then stays where it was); none when it is done.
+std::optional<std::string> deleteGroupFile(const std::filesystem::path& stationFolder,
+                                           const std::filesystem::path& groupFile, const std::string& user,
+                                           const std::string& reason, const std::string& date);
 
 // The quick check of a group file the plug-in continues: its test_set and result rows against what
 // the history recorded, the stored curves by their number of points (vamodesk --verify reads every

@@ -164,18 +164,22 @@ float PluginModule::startGroup(PanelModel& model) {
     const std::filesystem::path path = currentGroupFilePath();
     closeGroupFile();
     if (std::filesystem::exists(path)) {
-        warnIfChangedOutside(path);
         groupFile_ = storage::Database::open(path.string());
         if (readTestedCount(*groupFile_) < model.integerIn(FieldId::ComboBox_sjks)) {
-            return model.targetSpeed();
+            const float speed = model.targetSpeed();
+            warnIfChangedOutside(path);
+            return speed;
         }
         closeGroupFile();
         if (dialogs().askYesNo(kCompleteGroupText, kCompleteGroupCaption)
             && dialogs().askYesNo(kDeleteGroupText, kDeleteGroupCaption)) {
             // Into the folder of deleted records, with its entry in the history; a file that cannot be
-            // moved stays, and the next start asks again.
-            deleteGroupFile(services_.stationFolder(), path, record_.set_gly, std::string(kDeleteGroupReason),
-                            isoDate(services_.today()));
+            // moved or recorded stays, the operator is told, and the next start asks again.
+            if (const auto failure =
+                    deleteGroupFile(services_.stationFolder(), path, record_.set_gly,
+                                    std::string(kDeleteGroupReason), isoDate(services_.today()))) {
+                dialogs().error(*failure);
+            }
         }
         model.unlockFields();
         return 0;

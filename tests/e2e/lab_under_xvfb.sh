@@ -6,7 +6,8 @@
 # within 10 s of the group's end its three specimens and curves must be in the lab database. South's group
 # is mirrored beside it. North's record browser then lists both by date from the lab database, shows the
 # south group (查看) and prints it with 曲线打印 to the print preview; the report data (print_all.mdb) must
-# be south's. Run it under an X server (CTest runs it with xvfb-run).
+# be south's. North's history is mirrored with its group and nothing is found wrong with it. Run it under an
+# X server (CTest runs it with xvfb-run).
 set -euo pipefail
 
 station_source=$1
@@ -81,6 +82,11 @@ while [ $(( ($(date +%s%N) - ended) / 1000000 )) -le 10000 ]; do
 done
 [ "$mirrored" = "3|3" ] || fail "10 s after the group's end the lab database holds '$mirrored' (specimens|curves) of $name"
 echo "mirrored $name $(( ($(date +%s%N) - ended) / 1000000 )) ms after the group's end"
+# With the entries of north's history that recorded it, and nothing found wrong.
+recorded=$(lab_sql "select count(*) from history_entries where subject = '$name' and kind = 'specimen-stored'")
+[ "$recorded" = "3" ] || fail "the lab database holds $recorded specimen-stored entries of $name, not 3"
+[ "$(lab_sql "select count(*) from history_findings")" = "0" ] ||
+    fail "findings about north: $(lab_sql "select kind, seq, file_name, detail from history_findings")"
 answer "组号\+1" Return
 
 # --- south: another station folder, its group (north's file, renumbered and with another first peak)
@@ -122,4 +128,7 @@ printed=$(sqlite3 "$station/print/print_all.mdb" "select lz from print_all order
 [ "${printed%% *}" = "99.99" ] || fail "the report was not south's group: its peaks are $printed"
 host_alive
 click print_all_Form/BitBtn_tc
+# North's history and group, checked on every pass since, are whole.
+[ "$(lab_sql "select count(*) from history_findings")" = "0" ] ||
+    fail "findings about north: $(lab_sql "select kind, seq, file_name, detail from history_findings")"
 echo "lab database end to end: all checks passed"

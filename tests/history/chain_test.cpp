@@ -52,6 +52,23 @@ TEST(HistoryChain, EntriesReadBackExactlyAndChainWholeWithAwkwardValues) {
     EXPECT_EQ(history.lastSeq(), static_cast<std::int64_t>(awkwardTexts.size()));
 }
 
+TEST(HistoryChain, ABatchIsAppendedWholeInOrder) {
+    HistoryStation station;
+    auto history = StationHistory::open(station.folder());
+    history.append({"u", "s", std::string(kind::historyStarted), "", "{}", ""});
+    std::vector<NewEntry> batch;
+    for (int i = 0; i < 50; ++i) {
+        batch.push_back({"u", "s", std::string(kind::groupAdopted), "G" + std::to_string(i) + ".mdb", "{}",
+                         std::string(64, 'a')});
+    }
+    const auto appended = history.append(batch);
+    ASSERT_EQ(appended.size(), 50u);
+    EXPECT_EQ(appended.front().seq, 2);
+    EXPECT_EQ(appended.back().seq, 51);
+    EXPECT_EQ(history.entriesFrom(2), appended);
+    EXPECT_TRUE(checkChain(history.entriesFrom(1)).empty());
+}
+
 TEST(HistoryChain, EntryHashCoversEveryFieldAndTheirBoundaries) {
     const Entry entry{7,   "2024-05-01 10:00:00", "u", "s", "log-on", "a.mdb", "{}",
                       "c", std::string(kNoHash),  ""};

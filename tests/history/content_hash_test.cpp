@@ -48,6 +48,29 @@ TEST(GroupContentHash, KeptByVacuumAndCopyChangedByEveryStoredValue) {
     }
 }
 
+TEST(GroupContentHash, AwkwardValuesAreHashedAsStoredAndKeptByACopy) {
+    HistoryStation station;
+    const auto path = station.file("SNKY-'引号\"$28.mdb");
+    const testing::KeyRows awkward{{"试件编号", "O'Brien \"1\""},
+                                   {"", ""},
+                                   {"备注", std::string(50, 'x')},
+                                   {"强度等级", "C30 ' ; --"},
+                                   {"空", ""}};
+    testing::writeGroupFile(path, awkward, testing::specimensWithPeaks(1));
+    const std::string hash = groupContentHash(path);
+    std::filesystem::copy_file(path, station.file("copy.mdb"));
+    EXPECT_EQ(groupContentHash(station.file("copy.mdb")), hash);
+    auto database = storage::Database::open(path.string());
+    const GroupDigest digest = digestGroup(database);
+    ASSERT_EQ(digest.testSet.size(), awkward.size());
+    for (std::size_t i = 0; i < awkward.size(); ++i) {
+        EXPECT_EQ(digest.testSet[i], awkward[i]);
+    }
+    // An empty value is not a missing row, and a value moved into the name is another content.
+    database.execute("update test_set set str='x', name='空' where name='空'");
+    EXPECT_NE(groupContentHash(path), hash);
+}
+
 TEST(GroupContentHash, IsTheHashOfItsRowsAndSpecimenHashes) {
     HistoryStation station;
     const auto path = station.file("SNKY-2$28.mdb");

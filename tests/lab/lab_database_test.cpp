@@ -92,6 +92,27 @@ TEST(LabSchemaTest, ASchemaOfAnotherVersionIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(connection.exec("select max(version) from lab_schema").integer(0, 0), labSchemaVersion + 1);
 }
 
+TEST(LabSchemaTest, AVersionOneDatabaseGetsTheHistoryTablesAndKeepsItsRecords) {
+    LAB_SERVER_OR_SKIP(server);
+    PgConnection connection(server->freshDatabase("lab_schema_one"));
+    connection.run(labSchemaSql());
+    connection.exec("insert into stations (station_key, origin) values ('k', 'here')");
+    connection.exec("insert into groups (station_id, file_name, method, group_number, test_date_text, "
+                    "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, "
+                    "file_changed_ns, file_device, file_inode, file_settled) select id, 'SNKY-1$28.mdb', "
+                    "'m', '1', '', '{}', '{}', '\\x00', 0, 0, 0, 0, 0, true from stations");
+    EXPECT_NE(
+        labError([&] { checkLabSchema(connection); }).find("run labsync --init once to add the history"),
+        std::string::npos);
+
+    initLabSchema(connection);
+    EXPECT_EQ(labError([&] { checkLabSchema(connection); }), "");
+    EXPECT_EQ(connection.exec("select max(version), count(*) from lab_schema").text(0, 0), "2");
+    EXPECT_EQ(connection.exec("select count(*) from groups where history_hash is null").integer(0, 0), 1);
+    EXPECT_EQ(connection.exec("select count(*) from history_entries").integer(0, 0), 0);
+    EXPECT_EQ(connection.exec("select count(*) from history_findings").integer(0, 0), 0);
+}
+
 TEST(LabSchemaTest, TablesWithoutTheVersionAreNotTakenForTheSchema) {
     LAB_SERVER_OR_SKIP(server);
     PgConnection connection(server->freshDatabase("lab_schema_partial"));

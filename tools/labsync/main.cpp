@@ -85,7 +85,12 @@ int run(const vamo::lab::Options& options) {
                     + std::to_string(report.written) + " written, " + std::to_string(report.touched)
                     + " unchanged in content, " + std::to_string(report.deleted) + " marked deleted, "
                     + std::to_string(report.damaged) + " unreadable"
-                    + (report.summaryWritten ? ", Normal.mdb mirrored" : ""));
+                    + (report.summaryWritten ? ", Normal.mdb mirrored" : "")
+                    + (report.historyEntries + report.findings + report.refused > 0
+                           ? ", " + std::to_string(report.historyEntries) + " history entries mirrored, "
+                                 + std::to_string(report.findings) + " findings recorded, "
+                                 + std::to_string(report.refused) + " groups not vouched for by the history"
+                           : ""));
             }
             if (options.once) {
                 return 0;

@@ -10,14 +10,16 @@ namespace vamo::lab {
 
 std::string usageText() {
     return "usage: labsync [--station DIR] [--db CONNECTION [--save-db]] [--once] [--init] [--interval MS]\n"
-           "Mirrors the station's group files and Normal.mdb into the lab's PostgreSQL database.\n"
+           "Mirrors the station's group files, Normal.mdb and history into the lab's PostgreSQL database,\n"
+           "checking the records against the history.\n"
            "  --station DIR    the station folder (default: $VAMODESK_STATION)\n"
            "  --db CONNECTION  a libpq connection string (default: key database of section [lab] in\n"
            "                   the station's sys_set.ini)\n"
            "  --save-db        write the --db connection string into the station's settings, so that\n"
            "                   the station's record browser and later runs use it\n"
            "  --once           one pass, then end (exit status 0 when it completed)\n"
-           "  --init           create the lab tables when the database has none, then end\n"
+           "  --init           create the lab tables when the database has none (or add those of a\n"
+           "                   newer version), then end\n"
            "  --interval MS    time between passes when running on (default 2000)\n";
 }
 

@@ -68,11 +68,16 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
       stationId_(std::to_string(stationId)),
       outputFolder_(std::move(stationFolder) / "output"),
       report_(std::move(report)),
-      settleNs_(settleNs) {
+      settleNs_(settleNs),
+      history_(connection, stationId, outputFolder_.parent_path(), report_, settleNs) {
+    // One row per file name: the live group, else the one deleted last (a name used again after a
+    // deletion has a deleted row and a live one).
     auto rows =
-        connection_.exec("select file_name, file_size, file_modified_ns, file_changed_ns, file_device, "
-                         "file_inode, file_settled, deleted_at is not null, encode(content_hash, 'hex') "
-                         "from groups where station_id = $1",
+        connection_.exec("select distinct on (file_name) file_name, file_size, file_modified_ns, "
+                         "file_changed_ns, file_device, file_inode, file_settled, deleted_at is not null, "
+                         "encode(content_hash, 'hex'), id, coalesce(history_hash, '') from groups "
+                         "where station_id = $1 "
+                         "order by file_name, deleted_at is null desc, deleted_at desc, id desc",
                          {stationId_});
     for (int row = 0; row < rows.rows(); ++row) {
         Mirrored entry;
@@ -84,6 +89,8 @@ StationMirror::StationMirror(PgConnection& connection, long long stationId,
         entry.settled = rows.text(row, 6) == "t";
         entry.deleted = rows.text(row, 7) == "t";
         entry.hash = "\\x" + rows.text(row, 8);
+        entry.groupId = rows.integer(row, 9);
+        entry.historyHash = rows.text(row, 10);
         mirrored_.emplace(rows.text(row, 0), std::move(entry));
     }
     auto station = connection_.exec("select summary_file_identity from stations where id = $1", {stationId_});
@@ -104,6 +111,12 @@ PassReport StationMirror::pass() {
         // A folder that is not there (an unmounted disk) deletes nothing.
         throw platform::FileError("the station's output folder '" + outputFolder_.string() + "' is missing");
     }
+    const std::size_t entriesBefore = history_.entriesMirrored();
+    const std::size_t findingsBefore = history_.findingsRecorded();
+    history_.pass();
+    for (auto& subject : history_.takeNewSubjects()) {
+        uncheckedSubjects_.insert(std::move(subject));
+    }
     std::unordered_set<std::string> present;
     for (const std::string& name : folder->entryNames()) {
         if (!isGroupFileName(name)) {
@@ -116,22 +129,34 @@ PassReport StationMirror::pass() {
         ++report.groupFiles;
         present.insert(name);
         const auto known = mirrored_.find(name);
+        const bool namedByNewEntries = uncheckedSubjects_.count(name) != 0;
         if (known != mirrored_.end() && !known->second.deleted && known->second.settled
-            && known->second.identity == *identity) {
+            && known->second.identity == *identity && !namedByNewEntries) {
+            continue;
+        }
+        const auto refused = refused_.find(name);
+        if (refused != refused_.end() && refused->second == *identity && !namedByNewEntries) {
             continue;
         }
         mirrorGroup(name, *identity, report);
     }
     for (const auto& [name, entry] : mirrored_) {
-        if (!entry.deleted && present.count(name) == 0) {
-            markDeleted(name);
+        if (!entry.deleted && present.count(name) == 0 && markDeleted(name)) {
             ++report.deleted;
         }
     }
     for (auto damaged = reportedDamaged_.begin(); damaged != reportedDamaged_.end();) {
         damaged = present.count(damaged->first) == 0 ? reportedDamaged_.erase(damaged) : std::next(damaged);
     }
+    for (auto refused = refused_.begin(); refused != refused_.end();) {
+        refused = present.count(refused->first) == 0 ? refused_.erase(refused) : std::next(refused);
+    }
+    for (auto subject = uncheckedSubjects_.begin(); subject != uncheckedSubjects_.end();) {
+        subject = present.count(*subject) == 0 ? uncheckedSubjects_.erase(subject) : std::next(subject);
+    }
     report.damaged = reportedDamaged_.size();
+    report.historyEntries = history_.entriesMirrored() - entriesBefore;
+    report.findings = history_.findingsRecorded() - findingsBefore;
     mirrorSummary(*folder, report);
     if (report.changedAnything()) {
         connection_.exec("update stations set last_pass_at = now() where id = $1", {stationId_});
@@ -160,6 +185,22 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         return;
     }
     reportedDamaged_.erase(name);
+    const auto found = mirrored_.find(name);
+    const long long labGroupId =
+        found != mirrored_.end() && !found->second.deleted ? found->second.groupId : 0;
+    switch (history_.checkGroup(name, content, identity, readStart, labGroupId)) {
+    case HistoryMirror::Verdict::Wait:
+        return;
+    case HistoryMirror::Verdict::Refuse:
+        refused_[name] = identity;
+        uncheckedSubjects_.erase(name);
+        ++report.refused;
+        return;
+    case HistoryMirror::Verdict::Mirror:
+        refused_.erase(name);
+        uncheckedSubjects_.erase(name);
+        break;
+    }
     const bool settled = platform::identitySettled(identity, readStart, settleNs_);
     const std::string hash = byteaHex(content.hash);
     const std::vector<Parameter> identityParameters{
@@ -171,12 +212,14 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
     if (!known.deleted && known.hash == hash) {
         std::vector<Parameter> parameters{stationId_, name};
         parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+        parameters.emplace_back(content.digest.contentHash);
         connection_.exec("update groups set file_size = $3, file_modified_ns = $4, file_changed_ns = $5, "
-                         "file_device = $6, file_inode = $7, file_settled = $8 "
-                         "where station_id = $1 and file_name = $2",
+                         "file_device = $6, file_inode = $7, file_settled = $8, history_hash = $9 "
+                         "where station_id = $1 and file_name = $2 and deleted_at is null",
                          parameters);
         known.identity = identity;
         known.settled = settled;
+        known.historyHash = content.digest.contentHash;
         ++report.touched;
         return;
     }
@@ -197,23 +240,36 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
                                       testSetValues,
                                       hash};
     parameters.insert(parameters.end(), identityParameters.begin(), identityParameters.end());
+    parameters.emplace_back(content.digest.contentHash);
 
+    const auto keep = !known.deleted && known.groupId != 0
+                          ? history_.keptBeforeReplacing(name, known.groupId, known.historyHash)
+                          : std::nullopt;
     PgTransaction transaction(connection_);
+    if (keep) {
+        connection_.exec("update groups set deleted_at = now(), deleted_by = $2, deleted_reason = $3, "
+                         "deleted_seq = $4 where id = $1",
+                         {std::to_string(known.groupId),
+                          keep->user.empty() ? std::nullopt : Parameter(keep->user), keep->reason,
+                          keep->seq != 0 ? Parameter(std::to_string(keep->seq)) : std::nullopt});
+    }
     auto inserted = connection_.exec(
         "insert into groups (station_id, file_name, method, group_number, test_date_text, test_date, "
         "tested_count, "
         "test_set_names, test_set_values, content_hash, file_size, file_modified_ns, file_changed_ns, "
         "file_device, "
-        "file_inode, file_settled) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
-        "$16) "
-        "on conflict (station_id, file_name) do update set method = excluded.method, "
+        "file_inode, file_settled, history_hash) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
+        "$13, $14, $15, $16, $17) "
+        "on conflict (station_id, file_name) where deleted_at is null do update set method = "
+        "excluded.method, "
         "group_number = excluded.group_number, test_date_text = excluded.test_date_text, "
         "test_date = excluded.test_date, tested_count = excluded.tested_count, "
         "test_set_names = excluded.test_set_names, test_set_values = excluded.test_set_values, "
         "content_hash = excluded.content_hash, file_size = excluded.file_size, "
         "file_modified_ns = excluded.file_modified_ns, file_changed_ns = excluded.file_changed_ns, "
         "file_device = excluded.file_device, file_inode = excluded.file_inode, "
-        "file_settled = excluded.file_settled, mirrored_at = now(), deleted_at = null returning id",
+        "file_settled = excluded.file_settled, history_hash = excluded.history_hash, mirrored_at = now() "
+        "returning id",
         parameters);
     const std::string groupId = inserted.text(0, 0);
     connection_.exec("delete from specimens where group_id = $1", {groupId});
@@ -234,15 +290,28 @@ void StationMirror::mirrorGroup(const std::string& name, const platform::FileIde
         }
     }
     transaction.commit();
-    known = Mirrored{identity, settled, false, hash};
+    known = Mirrored{identity, settled, false, hash, inserted.integer(0, 0), content.digest.contentHash};
     ++report.written;
 }
 
-void StationMirror::markDeleted(const std::string& name) {
-    connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
-                     "and deleted_at is null",
-                     {stationId_, name});
-    mirrored_[name].deleted = true;
+bool StationMirror::markDeleted(const std::string& name) {
+    auto& known = mirrored_[name];
+    const auto removal = history_.groupRemoved(name, known.groupId);
+    if (removal.wait) {
+        return false;
+    }
+    if (removal.deletion) {
+        connection_.exec("update groups set deleted_at = now(), deleted_by = $3, deleted_reason = $4, "
+                         "deleted_seq = $5 where station_id = $1 and file_name = $2 and deleted_at is null",
+                         {stationId_, name, removal.deletion->user, removal.deletion->reason,
+                          std::to_string(removal.deletion->seq)});
+    } else {
+        connection_.exec("update groups set deleted_at = now() where station_id = $1 and file_name = $2 "
+                         "and deleted_at is null",
+                         {stationId_, name});
+    }
+    known.deleted = true;
+    return true;
 }
 
 void StationMirror::mirrorSummary(platform::OpenFolder& folder, PassReport& report) {

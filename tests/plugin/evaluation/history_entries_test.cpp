@@ -5,6 +5,7 @@
 #include "history/detail_json.h"
 #include "history/station_check.h"
 #include "history/station_history.h"
+#include "plugin/frame/plugin_error.h"
 
 #include <algorithm>
 
@@ -82,10 +83,12 @@ TEST_F(HistoryEntries, AGroupPlayedThroughThePluginIsRecordedAndChecksIntact) {
     EXPECT_TRUE(report.intact()) << (report.findings.empty() ? "" : report.findings[0].text);
     EXPECT_EQ(report.summary(), "history: 5 entries, 1 groups: intact");
 
-    // 结束一组 on the same group evaluates it again.
+    // 结束一组 on the same group evaluates it again, by a plug-in loaded again since (it knows no tester).
     panel().setText(FieldId::Edit_bh, kRecordedGroup);
+    harness->module.record().set_gly.clear();
     endGroupEarly(harness->module, 0, services);
     EXPECT_EQ(history().lastFor(file.filename().string())->kind, "group-evaluated-again");
+    EXPECT_EQ(history().lastFor(file.filename().string())->user, "张三") << "the group's tester";
     EXPECT_TRUE(history::verifyStation(root()).intact());
 }
 
@@ -200,6 +203,35 @@ TEST_F(HistoryEntries, AGroupDeletedAtTheStartGoesToTheDeletedFolder) {
     EXPECT_TRUE(std::filesystem::exists(root() / "output" / "deleted" / "2024-03-05-2" / file.filename()));
     const history::VerifyReport report = history::verifyStation(root());
     EXPECT_TRUE(report.intact()) << (report.findings.empty() ? "" : report.findings[0].text);
+}
+
+TEST_F(HistoryEntries, WithoutAWritableHistoryNoGroupIsBegunNorDeleted) {
+    use("conccomp");
+    panel().setText(FieldId::ComboBox_sjks, "1");
+    const auto file = groupFile(kRecordedGroup, "7");
+    const auto historyPath = root() / "output" / "history.mdb";
+    std::filesystem::create_directory(historyPath); // no database can be made there
+    EXPECT_THROW(start(), plugin::GroupFileError);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a group the history does not know is not begun";
+    panel().unlockFields();
+
+    std::filesystem::remove(historyPath);
+    specimen(300.0f);
+    panel().setText(FieldId::Edit_bh, kRecordedGroup);
+    const auto entries = history().lastSeq();
+    std::filesystem::rename(historyPath, root() / "history.kept");
+    std::filesystem::create_directory(historyPath);
+    harness->dialogs.answer(DialogAnswer::Yes);
+    harness->dialogs.answer(DialogAnswer::Yes);
+    EXPECT_EQ(start(), 0.0f);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "a deletion that cannot be recorded leaves the file";
+    ASSERT_EQ(harness->dialogs.errors().size(), 1u);
+    EXPECT_NE(harness->dialogs.errors()[0].find("未删除"), std::string::npos) << harness->dialogs.errors()[0];
+    EXPECT_FALSE(std::filesystem::exists(root() / "output" / "deleted" / "2024-03-05" / file.filename()));
+    std::filesystem::remove(historyPath);
+    std::filesystem::rename(root() / "history.kept", historyPath);
+    EXPECT_EQ(history().lastSeq(), entries);
+    EXPECT_TRUE(history::verifyStation(root()).intact());
 }
 
 } // namespace
