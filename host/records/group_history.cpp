@@ -153,6 +153,24 @@ std::string checkWarning(const history::GroupCheck& check) {
     return {};
 }
 
+std::string labFindingText(std::string_view kind, std::string_view foundAt, std::string_view detail) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> words{{
+        {"gap", "历史记录缺少条目"},
+        {"entry-changed", "历史记录的条目被改动"},
+        {"broken-link", "历史记录的链条断开"},
+        {"group-changed", "记录文件在程序之外被改动"},
+        {"group-deleted-outside", "记录文件在程序之外被删除"},
+        {"group-unknown", "历史记录中没有这个记录文件"},
+    }};
+    std::string what(kind);
+    for (const auto& [known, text] : words) {
+        if (known == kind) {
+            what = text;
+        }
+    }
+    return "实验室数据库的核对 (" + std::string(foundAt) + "): " + what + " - " + std::string(detail);
+}
+
 GroupHistory readGroupHistory(const std::filesystem::path& stationFolder, const std::string& fileName) {
     GroupHistory result;
     const auto history = history::StationHistory::openExisting(stationFolder);

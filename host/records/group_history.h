@@ -47,4 +47,8 @@ GroupHistory readGroupHistory(const std::filesystem::path& stationFolder, const 
 // The history a group of the lab database shows when the lab database holds none.
 inline constexpr std::string_view labHistoryUnavailableText = "历史记录在实验室数据库中不可用";
 
+// A finding of the lab database's check of a station (labsync) about a group, in words: what kind of
+// finding, when, and the mirror's own sentence.
+std::string labFindingText(std::string_view kind, std::string_view foundAt, std::string_view detail);
+
 } // namespace vamo::records
