@@ -230,9 +230,13 @@ DeletedGroup GroupDeletion::remove(const std::string& fileName, std::string_view
 }
 
 std::vector<DeletedGroup> GroupDeletion::deletedGroups() const {
-    const auto history = history::StationHistory::open(events_.stationFolder());
+    // Reading makes no history: a station without one has deleted nothing through it.
+    const auto history = history::StationHistory::openExisting(events_.stationFolder());
+    if (!history) {
+        return {};
+    }
     std::map<std::string, DeletedGroup> deleted; // by where it went
-    for (const history::Entry& entry : history.entriesFrom(1)) {
+    for (const history::Entry& entry : history->entriesFrom(1)) {
         if (entry.kind == deletedKind) {
             DeletedGroup group = deletedGroupOf(entry);
             if (!group.storedAs.empty()) {
@@ -300,9 +304,12 @@ void GroupDeletion::restore(const DeletedGroup& group, std::string_view role) {
 }
 
 std::vector<std::string> GroupDeletion::completeAnnouncedMoves() {
-    const auto history = history::StationHistory::open(events_.stationFolder());
+    const auto history = history::StationHistory::openExisting(events_.stationFolder());
+    if (!history) {
+        return {};
+    }
     std::map<std::string, history::Entry> last; // by subject
-    for (history::Entry& entry : history.entriesFrom(1)) {
+    for (history::Entry& entry : history->entriesFrom(1)) {
         if (!entry.subject.empty()) {
             last[entry.subject] = std::move(entry);
         }

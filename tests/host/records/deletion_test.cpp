@@ -131,6 +131,9 @@ TEST_F(DeletionTest, ANameTakenInTheDeletedFolderGetsASuffixAndNothingIsOverwrit
 
 TEST_F(DeletionTest, ADeletionWithoutReasonOrFileIsRefusedAndMovesNothing) {
     write("SNKY-1$28.mdb", "1");
+    EXPECT_TRUE(deletion.deletedGroups().empty());
+    EXPECT_TRUE(deletion.completeAnnouncedMoves().empty());
+    EXPECT_FALSE(fs::exists(history::historyFile(station.folder()))) << "reading makes no history";
     const auto before = kinds();
     for (const std::string reason : {"", "   ", "\t\n"}) {
         EXPECT_THROW(deletion.remove("SNKY-1$28.mdb", reason, mayDay()), GroupMoveRefused)
