@@ -40,27 +40,36 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kindName
     {"", ""},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 20> keyNames{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 29> keyNames{{
     {"reason", "原因"},
     {"folder", "移至"},
     {"file", "文件"},
     {"from", "来自"},
     {"method", "试验方法"},
     {"group", "组号"},
+    {"planned", "试件块数"},
     {"specimen", "试件"},
     {"peak", "峰值"},
     {"strength", "强度"},
+    {"points", "曲线点数"},
+    {"tested", "已试验块数"},
+    {"found_changed", "写入前发现程序外的改动"},
     {"key", "设置"},
     {"old", "原值"},
     {"new", "新值"},
     {"name", "用户名"},
     {"role", "权限"},
+    {"change", "更改"},
     {"tried", "尝试的用户名"},
     {"specimens", "试件数"},
     {"program", "程序"},
+    {"library", "插件"},
+    {"outcome", "结果"},
+    {"table", "表头"},
+    {"before", "修改前"},
+    {"after", "修改后"},
     {"valid_force", "有效力值"},
     {"valid_strength", "有效强度"},
-    {"table", "表头"},
 }};
 
 std::string_view nameOf(std::string_view key) {
@@ -72,8 +81,10 @@ std::string_view nameOf(std::string_view key) {
     return key;
 }
 
+// Hashes and digests are for the checks, not for reading.
 bool isHashKey(std::string_view key) {
-    return key.find("hash") != std::string_view::npos || key.find("digest") != std::string_view::npos;
+    return key.find("hash") != std::string_view::npos || key.find("digest") != std::string_view::npos
+           || key == "content_before";
 }
 
 std::string specimenList(const std::vector<int>& specimens) {
