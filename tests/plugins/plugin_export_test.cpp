@@ -363,7 +363,8 @@ TEST_F(PluginExports, ACompleteGroupAsksTwiceBeforeItIsDeleted) {
         "deleted/" + today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
     EXPECT_TRUE(std::filesystem::exists(stationFolder() / "output" / deletedFolder / path.filename()))
         << "kept in the folder of deleted records";
-    const auto deletion = vamo::history::StationHistory::open(stationFolder()).lastFor(path.filename().string());
+    const auto deletion =
+        vamo::history::StationHistory::open(stationFolder()).lastFor(path.filename().string());
     ASSERT_TRUE(deletion);
     EXPECT_EQ(deletion->kind, vamo::history::kind::groupDeleted);
     EXPECT_EQ(deletion->user, "张三");
