@@ -1,8 +1,11 @@
 // Measures the lab database's mirror and query on a real local PostgreSQL (scripts/lab-db.sh): 20 station
-// folders of 500 group files each (several methods, 3 to 6 specimens, curves of 300 points) mirrored at
-// once, an idle pass over one unchanged station, and the browser's query by date over 200 000 groups.
+// folders of 500 group files each (several methods, 3 to 6 specimens, curves of 300 points), each with its
+// history (the files adopted as a station's start adopts them), mirrored at once with their histories and
+// checked against them, an idle pass over one unchanged station, and the browser's query by date over
+// 200 000 groups.
 // Prints figures; asserts nothing. Usage: lab_records_benchmark [work folder] (a temporary one by default).
 
+#include "history/station_start.h"
 #include "lab/lab_query.h"
 #include "lab/lab_schema.h"
 #include "platform/file_identity.h"
@@ -202,6 +205,16 @@ int main(int argc, char** argv) {
         });
         std::cout << "made " << stationCount * groupsPerStation << " group files in " << msSince(start)
                   << " ms" << std::endl;
+        start = Clock::now();
+        inParallel(stationCount, 2, [&](int s) {
+            const auto started =
+                vamo::history::startStationHistory(stations[static_cast<std::size_t>(s)], "bench");
+            if (started.adopted.size() != groupsPerStation) {
+                throw std::runtime_error("station " + std::to_string(s) + ": "
+                                         + std::to_string(started.adopted.size()) + " groups adopted");
+            }
+        });
+        std::cout << "recorded them in their stations' histories in " << msSince(start) << " ms" << std::endl;
         // Files changed within the record index's settle time are read again by any reader: let them settle.
         std::this_thread::sleep_for(std::chrono::nanoseconds(vamo::platform::defaultSettleNs));
 
@@ -220,9 +233,9 @@ int main(int argc, char** argv) {
             station.mirror.emplace(*station.pg, id, stations[static_cast<std::size_t>(s)], report,
                                    vamo::platform::defaultSettleNs);
             const auto pass = station.mirror->pass();
-            if (pass.written != groupsPerStation) {
+            if (pass.written != groupsPerStation || pass.findings != 0) {
                 throw std::runtime_error("station " + std::to_string(s) + ": " + std::to_string(pass.written)
-                                         + " groups written");
+                                         + " groups written, " + std::to_string(pass.findings) + " findings");
             }
         });
         const double firstMirror = msSince(start);

@@ -82,6 +82,34 @@ TEST(DatabaseFiles, FileNamesWithChineseAndSpecialCharacters) {
     }
 }
 
+TEST(DatabaseFiles, AFileOpenedReadOnlyIsReadAndNeverWritten) {
+    TempFolder folder;
+    const std::string path = folder.file("history.mdb");
+    {
+        auto database = Database::create(path);
+        database.execute("Create Table history(seq int,kind Text(50))");
+        database.execute("insert into history(seq,kind) values(1,'log-on')");
+    }
+    const auto before = std::filesystem::last_write_time(path);
+    const std::string bytes = firstBytes(path, 1 << 16);
+    auto reader = Database::openReadOnly(path);
+    EXPECT_EQ(rowsOf(reader, "Select seq,kind from history", {"seq", "kind"}), (Rows{{"1", "log-on"}}));
+    EXPECT_NE(errorOf([&] { reader.execute("insert into history(seq,kind) values(2,'log-off')"); }), "");
+    EXPECT_NE(errorOf([&] { reader.execute("Create Table other(x int)"); }), "");
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_EQ(firstBytes(path, 1 << 16), bytes);
+
+    EXPECT_EQ(errorOf([&] { Database::openReadOnly(folder.file("missing.mdb")); }),
+              "cannot open database '" + folder.file("missing.mdb") + "': file not found");
+    EXPECT_FALSE(exists(folder.file("missing.mdb")));
+    writeFile(folder.file("notes.mdb"), "[基本参数]\n");
+    EXPECT_EQ(errorOf([&] { Database::openReadOnly(folder.file("notes.mdb")); }),
+              "cannot open database '" + folder.file("notes.mdb") + "': file is not a database");
+    Database::create(folder.file("locked.mdb"), std::string("zup"));
+    EXPECT_EQ(errorOf([&] { Database::openReadOnly(folder.file("locked.mdb")); }),
+              "database '" + folder.file("locked.mdb") + "' is protected by a password");
+}
+
 TEST(PasswordProtection, RefusesNoneAndWrongAndAcceptsThePassword) {
     TempFolder folder;
     const std::string path = folder.file("temp_normal1.mdb");

@@ -392,10 +392,13 @@ HistoryMirror::Removal HistoryMirror::groupRemoved(const std::string& name, long
     const auto entries = labEntriesOf(name);
     const history::Entry* last = lastWithContent(entries);
     if (last != nullptr && last->kind == history::kind::groupDeleted) {
+        missingSince_.erase(name);
         return {false,
                 Deletion{last->user, history::detailValue(last->detail, "reason").value_or(""), last->seq}};
     }
-    if (historyFileSeen_ && !readSettled_) {
+    // A program may move a file out before it records the deletion: the entry has the settle time to come.
+    const auto missing = missingSince_.emplace(name, platform::fileClockNowNs()).first;
+    if ((historyFileSeen_ && !readSettled_) || platform::fileClockNowNs() - missing->second < settleNs_) {
         return {true, std::nullopt};
     }
     record({{"group-deleted-outside", last != nullptr ? last->seq : 0, last != nullptr ? last->seq : 0, name,
@@ -403,7 +406,12 @@ HistoryMirror::Removal HistoryMirror::groupRemoved(const std::string& name, long
              name + ": removed from the output folder without a group-deleted entry"
                  + (last != nullptr ? " (last recorded by entry " + std::to_string(last->seq) + ")" : "")
                  + "; marked deleted, the lab database keeps its content"}});
+    missingSince_.erase(name);
     return {};
+}
+
+void HistoryMirror::forgetRemovalsExcept(const std::function<bool(const std::string&)>& stillMissing) {
+    std::erase_if(missingSince_, [&](const auto& missing) { return !stillMissing(missing.first); });
 }
 
 std::optional<HistoryMirror::Deletion> HistoryMirror::keptBeforeReplacing(const std::string& name,

@@ -75,8 +75,11 @@ public:
         std::optional<Deletion> deletion; // none when the file was removed outside the program
     };
     // For the group file `name` gone from the output folder (the lab's group `labGroupId`): its
-    // group-deleted entry, or a finding that it was removed outside the program. Throws LabDatabaseError.
+    // group-deleted entry, or, once it has been gone for the settle time with no such entry, a finding that
+    // it was removed outside the program. Throws LabDatabaseError.
     Removal groupRemoved(const std::string& name, long long labGroupId);
+    // Forgets when the files it was asked about went missing, but those `stillMissing` says are.
+    void forgetRemovalsExcept(const std::function<bool(const std::string&)>& stillMissing);
 
     // Whether the lab's group `labGroupId` (of file `name`, mirrored with content hash `mirroredHash`) is to
     // be kept as it is rather than replaced by new content of its file: when a finding says its file was
@@ -121,6 +124,8 @@ private:
     std::optional<platform::FileIdentity> reportedUnreadable_;
     bool unreadable_ = false;
     std::set<std::string> newSubjects_;
+    // Group files found gone without a group-deleted entry yet, since when (file clock).
+    std::map<std::string, std::int64_t> missingSince_;
     std::size_t findingsRecorded_ = 0;
     std::size_t entriesMirrored_ = 0;
 };

@@ -151,6 +151,10 @@ PassReport StationMirror::pass() {
     for (auto refused = refused_.begin(); refused != refused_.end();) {
         refused = present.count(refused->first) == 0 ? refused_.erase(refused) : std::next(refused);
     }
+    history_.forgetRemovalsExcept([&](const std::string& name) {
+        const auto known = mirrored_.find(name);
+        return present.count(name) == 0 && known != mirrored_.end() && !known->second.deleted;
+    });
     for (auto subject = uncheckedSubjects_.begin(); subject != uncheckedSubjects_.end();) {
         subject = present.count(*subject) == 0 ? uncheckedSubjects_.erase(subject) : std::next(subject);
     }

@@ -305,6 +305,21 @@ TEST_F(LabHistoryTest, AnEntryRemovedInsertedOrEditedAfterMirroringIsAFindingAnd
     }
 }
 
+TEST_F(LabHistoryTest, AnEntryMissingAtTheFirstPassAndBackLaterIsMirroredAndRecorded) {
+    auto lab = newLab();
+    lab->station.recordGroup("SNKY-B1$28.mdb", 3);
+    const auto entries = stationEntries(lab->station);
+    lab->station.editHistory("delete from history where seq = 3");
+    lab->mirror().pass();
+    EXPECT_EQ(lab->findings(), "gap|3|3|");
+    EXPECT_EQ(lab->sql("select string_agg(seq::text, ',' order by seq) from history_entries"), "1,2,4");
+
+    rewriteHistory(lab->station, entries);
+    EXPECT_EQ(lab->mirror().pass().historyEntries, 1u);
+    EXPECT_EQ(lab->findings(), "gap|3|3|\nentry-changed|3|3|");
+    EXPECT_EQ(lab->sql("select string_agg(seq::text, ',' order by seq) from history_entries"), "1,2,3,4");
+}
+
 TEST_F(LabHistoryTest, AGroupEditedOutsideIsAFindingAndTheLabKeepsItsEarlierContent) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-G1$28.mdb", 3);
@@ -483,7 +498,8 @@ TEST_F(LabHistoryTest, AGroupFileNoEntryNamesIsMirroredAsItIsAndRecorded) {
     EXPECT_EQ(lab->sql("select count(*) from history_findings"), "1");
 }
 
-TEST_F(LabHistoryTest, AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAndAChangingFileWaits) {
+TEST_F(LabHistoryTest,
+       AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAndAChangingOrVanishingFileWaits) {
     auto lab = newLab();
     lab->station.recordGroup("SNKY-R1$28.mdb", 1);
     const std::string name = "SNKY-R1$28.mdb";
@@ -513,6 +529,13 @@ TEST_F(LabHistoryTest, AGroupStoredAfterTheHistoryWasReadIsNotTakenForAChangeAnd
     EXPECT_EQ(lab->findings(), "");
     EXPECT_EQ(check(history), HistoryMirror::Verdict::Refuse);
     EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name);
+
+    // A file gone a moment ago may be recorded as deleted in a moment: the plug-in moves a group it
+    // deletes before it writes the entry.
+    std::filesystem::remove(lab->station.file(name));
+    EXPECT_TRUE(patient.groupRemoved(name, 0).wait);
+    EXPECT_FALSE(history.groupRemoved(name, 0).wait);
+    EXPECT_EQ(lab->findings(), "group-changed|3|3|" + name + "\ngroup-deleted-outside|3|3|" + name);
 }
 
 TEST_F(LabHistoryTest, TheProgramLogsWhatItFinds) {
