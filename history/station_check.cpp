@@ -361,6 +361,9 @@ std::string deletedFolderFor(std::string_view date) {
 }
 
 std::filesystem::path deletedGroupPath(const std::filesystem::path& stationFolder, const Entry& deletion) {
+    if (const auto file = detailValue(deletion.detail, kDeletedFileKey)) {
+        return stationFolder / "output" / std::filesystem::path(*file);
+    }
     const auto folder = detailValue(deletion.detail, kDeletedFolderKey).value_or("");
     return stationFolder / "output" / std::filesystem::path(folder) / deletion.subject;
 }

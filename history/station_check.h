@@ -86,9 +86,12 @@ std::vector<std::string> groupFileNames(const std::filesystem::path& stationFold
 
 // The folder (relative to output/) a group-deleted entry names, where its file went: detail key "folder".
 inline constexpr std::string_view kDeletedFolderKey = "folder";
+// The file (relative to output/) a group-deleted entry names when the file's name there is not its
+// subject's (the record browser gives a name taken already a suffix): detail key "file".
+inline constexpr std::string_view kDeletedFileKey = "file";
 // output/deleted/<yyyy-MM-dd>/ relative to output/, for a group deleted on that day.
 std::string deletedFolderFor(std::string_view date);
-// Where the file of a group-deleted entry lies.
+// Where the file of a group-deleted entry lies: the file it names, else its folder and subject.
 std::filesystem::path deletedGroupPath(const std::filesystem::path& stationFolder, const Entry& deletion);
 
 struct VerifyFinding {

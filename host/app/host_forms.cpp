@@ -18,15 +18,23 @@ QtHostForms::QtHostForms(platform::StationFolders folders, platform::Dialogs& di
       settingsFile_(settings::sysSetPath(folders_.station)),
       dialogs_(dialogs),
       users_(folders_.station / "db" / "sys_set.mdb"),
+      events_(folders_.station),
       reports_(std::make_unique<reports::ReportPrinting>(folders_, dialogs_)),
       owner_(owner) {
+    reports_->setEvents(&events_);
 }
+
+QtHostForms::~QtHostForms() = default;
 
 bool QtHostForms::login(users::LoginState& state) {
     users_.ensureExists();
-    users::Login login(users_, settingsFile_, dialogs_);
+    users::Login login(users_, settingsFile_, dialogs_, &events_);
     Tpassword dialog(login, state, owner_);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    events_.setUser(state.userName);
+    return true;
 }
 
 bool QtHostForms::serialSettings() {
@@ -46,7 +54,7 @@ void QtHostForms::systemParameters() {
 
 void QtHostForms::userManagement() {
     users_.ensureExists();
-    Tuser_set dialog(users_, dialogs_, owner_);
+    Tuser_set dialog(users_, dialogs_, owner_, &events_);
     dialog.exec();
 }
 
@@ -62,8 +70,9 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms) {
     }
 }
 
-void QtHostForms::recordBrowser() {
+void QtHostForms::recordBrowser(const users::LoginState& user) {
     Tprint_all_Form browser(folders_.station, dialogs_, *reports_, owner_);
+    browser.setUser(user);
     browser.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/app/core/kept_specimens.h"
+#include "host/events/station_events.h"
 #include "host/reports/report_actions.h"
 #include "host/users/login.h"
 #include "host/users/user_store.h"
@@ -11,6 +12,10 @@
 #include <memory>
 
 class QWidget;
+
+namespace vamo::reports {
+class ReportPrinting;
+}
 
 namespace vamo::host {
 
@@ -31,8 +36,8 @@ public:
     virtual void userManagement() = 0;
     // 配置 (用户配置, after the factory code): writes the station identity when confirmed.
     virtual void stationConfiguration() = 0;
-    // The record browser 打 印, until it is closed.
-    virtual void recordBrowser() = 0;
+    // The record browser 打 印, until it is closed; `user` deletes there, and restores when an Admin.
+    virtual void recordBrowser(const users::LoginState& user) = 0;
     // 未归档试件: the kept specimens, stored into their groups or discarded by a user whose role allows it.
     virtual void keptSpecimens(KeptSpecimens& kept, const users::LoginState& user) = 0;
 };
@@ -45,6 +50,7 @@ void openStationConfiguration(platform::Dialogs& dialogs, HostForms& forms);
 class QtHostForms : public HostForms {
 public:
     QtHostForms(platform::StationFolders folders, platform::Dialogs& dialogs, QWidget* owner = nullptr);
+    ~QtHostForms() override;
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -54,7 +60,7 @@ public:
     void systemParameters() override;
     void userManagement() override;
     void stationConfiguration() override;
-    void recordBrowser() override;
+    void recordBrowser(const users::LoginState& user) override;
     void keptSpecimens(KeptSpecimens& kept, const users::LoginState& user) override;
 
 private:
@@ -62,7 +68,10 @@ private:
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
     users::UserStore users_;
-    std::unique_ptr<reports::ReportActions> reports_;
+    // The history of what the forms change: refused log-ons, users, report headings; the user is the one
+    // the last log-on took.
+    events::StationEvents events_;
+    std::unique_ptr<reports::ReportPrinting> reports_;
     QWidget* owner_;
 };
 

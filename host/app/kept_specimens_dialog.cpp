@@ -179,7 +179,12 @@ void KeptSpecimensDialog::discardSelected() {
     if (!reason) {
         return;
     }
-    if (platform::runShowingError(dialogs_, [&] { kept_.discard(entry->path, *reason, user_.userName); })) {
+    std::string besides;
+    if (platform::runShowingError(dialogs_,
+                                  [&] { besides = kept_.discard(entry->path, *reason, user_.userName); })) {
+        if (!besides.empty()) {
+            dialogs_.message(besides, "放弃试件");
+        }
         reload();
     }
 }

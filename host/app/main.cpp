@@ -7,6 +7,7 @@
 #include "host/app/shutdown_signals.h"
 #include "host/app/tvamo_main.h"
 #include "host/app/widget_map.h"
+#include "host/records/deleted_groups.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/ui/report_command.h"
 #include "platform/dialogs.h"
@@ -153,6 +154,15 @@ int main(int argc, char** argv) {
         std::cerr << "vamodesk: " << error.what() << "\n";
         dialogs.error(error.what());
         return 1;
+    }
+    // A group deletion or restore the last run announced in the history and did not finish is finished
+    // first, so that its file lies where the history says when the history's start looks at the files.
+    try {
+        const vamo::events::StationEvents events(folders.station);
+        vamo::records::GroupDeletion(events).completeAnnouncedMoves();
+    } catch (const std::exception& error) {
+        vamo::platform::logWarning(vamo::platform::LogArea::Records,
+                                   std::string("the history cannot be read: ") + error.what());
     }
     // The station history: begun when absent, group files it does not know yet adopted; files changed or
     // deleted outside the program are logged.

@@ -34,7 +34,7 @@ void Tvamo_main::Station::printReport() {
             run->abandonRun();
             bindTickedMethods();
             try {
-                env.forms.recordBrowser();
+                env.forms.recordBrowser(login);
             } catch (...) {
                 setStatus(host::StatusPanel::System, host::systemStateStopped);
                 throw;
@@ -45,11 +45,13 @@ void Tvamo_main::Station::printReport() {
 }
 
 void Tvamo_main::Station::logout() {
+    loggingOff();
     if (!env.forms.login(login)) {
         // Esc at the log-on ends the program as every other way out does: nothing held is lost.
         shutdown();
         return;
     }
+    loggedOn();
     applyRights();
     redrawWindow();
 }
@@ -73,12 +75,14 @@ void Tvamo_main::Station::parameterSettings() {
             }
         });
     });
+    events::SettingWatch watch(stationEvents);
     handled([&] {
         if (env.forms.parameterSettings()) {
             run->applySettings(settings::load_sys_set(settingsFile));
         }
         redrawWindow();
     });
+    recordSettingChanges(watch);
 }
 
 void Tvamo_main::Station::systemParameters() {
@@ -87,7 +91,9 @@ void Tvamo_main::Station::systemParameters() {
         if (!code || !host::systemAccessCodeAccepted(*code)) {
             return;
         }
+        events::SettingWatch watch(stationEvents);
         env.forms.systemParameters();
+        recordSettingChanges(watch);
         const auto params = settings::readSystemParams1(settingsFile);
         run->setUploadSwitch(params.upload);
         setStatus(host::StatusPanel::Upload, host::uploadStatusText(params.upload));
@@ -109,15 +115,19 @@ void Tvamo_main::Station::serialSettings() {
 }
 
 void Tvamo_main::Station::stationConfiguration() {
+    events::SettingWatch watch(stationEvents);
     handled([&] { host::openStationConfiguration(env.dialogs, env.forms); });
+    recordSettingChanges(watch);
 }
 
 void Tvamo_main::Station::setDecimals(settings::DisplayDecimals display, int decimals) {
+    events::SettingWatch watch(stationEvents);
     handled([&] {
         live.setDecimals(display, decimals);
         settings::writeDisplayDecimals(settingsFile, display, decimals);
         controls->fitDisplayFonts(live.inputs());
     });
+    recordSettingChanges(watch);
 }
 
 void Tvamo_main::Station::keptSpecimens() {

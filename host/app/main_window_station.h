@@ -15,6 +15,8 @@
 #include "host/controller/live_measurement.h"
 #include "host/controller/serial_port.h"
 #include "host/controller/station_line.h"
+#include "host/events/setting_changes.h"
+#include "host/events/station_events.h"
 #include "host/users/login.h"
 
 #include <cfenv>
@@ -63,6 +65,8 @@ struct Tvamo_main::Station : private vamo::host::OperatorEntries, private vamo::
     std::unique_ptr<vamo::host::KeptSpecimens> kept;
     vamo::host::DisplayPublisher publisher;
     vamo::users::LoginState login;
+    // The station's history: the events of the logged-on user.
+    vamo::events::StationEvents stationEvents;
     std::fenv_t startFloatingPoint{};
     bool ended = false;
     bool shuttingDown = false;
@@ -86,6 +90,14 @@ private:
     void applyRights();
     void redrawWindow();
     void setStatus(vamo::host::StatusPanel panel, std::string_view text);
+    // An event into the history; one that cannot be written is logged and, where the operator acted,
+    // shown. The work it records goes on either way.
+    void recordEvent(std::string_view kind, const vamo::history::DetailJson& detail, bool operatorActed);
+    // A successful log-on (or its end): the user of the events from now on, and the entry.
+    void loggedOn();
+    void loggingOff();
+    // The entries of the settings a dialog changed.
+    void recordSettingChanges(vamo::events::SettingWatch& watch);
     void refreshDisplays();
     void publishDisplays();
     // A failed command shows its error in one dialog; the window and both timers carry on.

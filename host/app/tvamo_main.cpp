@@ -107,14 +107,16 @@ Tvamo_main::Station::Station(Tvamo_main& mainWindow, Environment environment)
       specimenFiles(env.folders.station),
       timers([this](host::RunClock::time_point at) { return run->tick(at); },
              [this](host::RunClock::time_point at) { return run->second(at); },
-             [this](std::string_view text) { showError(text); }) {
+             [this](std::string_view text) { showError(text); }),
+      stationEvents(env.folders.station) {
     window.setObjectName("vamo_main");
     controls = std::make_unique<host::MainWindowControls>(window, timers, env.folders.station, commands());
     run = std::make_unique<host::RunControl>(host::RunParts{live, binding, queue, curve, controls->chart(),
                                                             specimenFiles, controls->runButtons(),
                                                             controls->status(), *this, *this, line},
                                              [this] { return settings::load_sys_set(settingsFile); });
-    kept = std::make_unique<host::KeptSpecimens>(specimenFiles, *run);
+    specimenFiles.setEvents(&stationEvents);
+    kept = std::make_unique<host::KeptSpecimens>(specimenFiles, *run, &stationEvents);
     binding.setRebind([this] { bindTickedMethods(); });
     binding.setMethodBinder([this](const std::string& library) { return chooseMethodOf(library); });
     binding.setPanelReader([this] { return host::pluginFieldValues(controls->panelArea()); });
@@ -179,6 +181,7 @@ bool Tvamo_main::Station::startUp() {
     // program's message), so that every box of those steps has the station behind it.
     platform::maximizeOnShow(window);
     window.show();
+    loggedOn();
 
     auto& buttons = controls->runButtons();
     buttons.autoStart().setChecked(true);
@@ -257,6 +260,7 @@ void Tvamo_main::Station::shutdown() {
         return;
     }
     shuttingDown = true;
+    loggingOff();
     publisher.close();
     std::fesetenv(&startFloatingPoint);
     timers.stopTick();
@@ -326,7 +330,38 @@ void Tvamo_main::Station::chooseMethod(methods::MethodId method) {
     for (const methods::MethodId entry : controls->menuMethods()) {
         controls->tickMethod(entry, entry == method);
     }
+    const methods::TestMethod& chosen = methods::testMethod(method);
+    recordEvent(history::kind::methodChosen,
+                history::DetailJson().text("method", chosen.statusName).text("library", chosen.library),
+                false);
     bindTickedMethods();
+}
+
+void Tvamo_main::Station::recordEvent(std::string_view kind, const history::DetailJson& detail,
+                                      bool operatorActed) {
+    if (const auto error = stationEvents.record(kind, detail); error && operatorActed) {
+        env.dialogs.error(events::notRecordedText(*error));
+    }
+}
+
+void Tvamo_main::Station::loggedOn() {
+    stationEvents.setUser(login.userName);
+    recordEvent(history::kind::logOn, history::DetailJson().text("role", login.role), true);
+}
+
+void Tvamo_main::Station::loggingOff() {
+    if (stationEvents.user().empty()) {
+        return;
+    }
+    recordEvent(history::kind::logOff, history::DetailJson(), false);
+    stationEvents.setUser({});
+}
+
+void Tvamo_main::Station::recordSettingChanges(events::SettingWatch& watch) {
+    const auto errors = watch.finish();
+    if (!errors.empty()) {
+        env.dialogs.error(events::notRecordedText(errors.front()));
+    }
 }
 
 bool Tvamo_main::Station::chooseMethodOf(const std::string& library) {

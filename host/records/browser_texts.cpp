@@ -10,4 +10,12 @@ std::string unreadableFilesText(const std::string& firstName, std::size_t count)
     return text;
 }
 
+std::string notDeletedText(const std::vector<std::string>& errors) {
+    std::string text = "以下记录未删除:";
+    for (const auto& error : errors) {
+        text += "\n" + error;
+    }
+    return text;
+}
+
 } // namespace vamo::records

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vamo::records {
 
@@ -41,5 +42,32 @@ inline std::string indexNotSavedText(const std::string& reason) {
 
 // The status panel that names the files a query could not read.
 std::string unreadableFilesText(const std::string& firstName, std::size_t count);
+
+// Deleting: the reason asked for, and the refusal of an empty one.
+inline constexpr std::string_view deleteCaption = "删除数据记录";
+inline constexpr std::string_view deleteReasonPrompt = "删除的原因 (必须填写, 记录移入已删除记录文件夹):";
+inline std::string deleteListedReasonPrompt(std::size_t groups) {
+    return "删除查询到的 " + std::to_string(groups)
+           + " 组数据记录的原因 (必须填写, 记录移入已删除记录文件夹):";
+}
+inline constexpr std::string_view deleteReasonMissingText = "没有填写删除的原因, 记录未删除。";
+// The groups a delete could not move, one line each.
+std::string notDeletedText(const std::vector<std::string>& errors);
+
+// Restoring deleted groups.
+inline constexpr std::string_view restoreCaption = "恢复已删除记录";
+inline constexpr std::string_view restoreButtonCaption = "恢  复";
+inline constexpr std::string_view restoreNoteText = "选择一条已删除的记录, 按“恢  复”移回记录文件夹。";
+inline constexpr std::string_view restoreAdminOnlyText = "只有管理员(Admin)才能恢复已删除的记录。";
+inline constexpr std::string_view restoreNoSelectionText = "请选择要恢复的记录";
+inline std::string restoredText(const std::string& fileName) {
+    return "记录 " + fileName + " 已恢复。";
+}
+
+// Printing a group whose file was changed outside the program.
+inline constexpr std::string_view changedFileCaption = "记录已被改动";
+inline std::string printChangedFileText(const std::string& findings) {
+    return findings + "\n仍然打印?";
+}
 
 } // namespace vamo::records

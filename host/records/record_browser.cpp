@@ -14,20 +14,6 @@ std::optional<std::filesystem::path> groupFileIn(const std::filesystem::path& ou
     return outputFolder / name;
 }
 
-bool deleteGroupFile(const std::filesystem::path& outputFolder, const std::string& fileName) {
-    const auto path = groupFileIn(outputFolder, fileName);
-    if (!path) {
-        return false;
-    }
-    std::error_code error;
-    if (!std::filesystem::remove(*path, error) || error) {
-        return false;
-    }
-    // A journal left by an interrupted write would be played back into a new file of the same name.
-    std::filesystem::remove(path->string() + "-journal", error);
-    return true;
-}
-
 RecordBrowser::RecordBrowser(std::filesystem::path outputFolder)
     : local_(std::move(outputFolder)),
       headers_(plainGridHeaders()) {
@@ -53,30 +39,72 @@ std::size_t RecordBrowser::addListed(GroupRow row, GroupFilter::Kind kind) {
     return addInQueryOrder(list_, std::move(row), kind);
 }
 
-std::optional<std::size_t> RecordBrowser::deleteRow(std::size_t row) {
-    if (row >= list_.size()) {
-        return std::nullopt;
+namespace {
+
+void refuseBlankReason(std::string_view reason) {
+    if (reason.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        throw GroupMoveRefused("必须填写删除的原因, 记录未删除");
     }
-    if (!source_->deletesGroups()) {
-        return row;
-    }
-    deleteGroupFile(outputFolder(), list_.fileName(row));
-    list_.remove(row);
-    if (list_.empty()) {
-        return std::nullopt;
-    }
-    return std::min(row, list_.size() - 1);
 }
 
-void RecordBrowser::deleteAll() {
+} // namespace
+
+bool RecordBrowser::deleteListed(std::size_t row, GroupDeletion& deletion, std::string_view reason,
+                                 DeleteOutcome& outcome) {
+    const std::string fileName = list_.fileName(row);
+    const auto file = groupFileIn(outputFolder(), fileName);
+    std::error_code error;
+    if (!file || !std::filesystem::exists(*file, error)) {
+        return true; // gone already: nothing to move, the row goes
+    }
+    try {
+        deletion.remove(fileName, reason);
+        ++outcome.deleted;
+        return true;
+    } catch (const std::exception& failure) {
+        outcome.errors.push_back(fileName + ": " + failure.what());
+        return false;
+    }
+}
+
+RecordBrowser::DeleteOutcome RecordBrowser::deleteRow(std::size_t row, GroupDeletion& deletion,
+                                                      std::string_view reason) {
+    DeleteOutcome outcome;
+    if (row >= list_.size()) {
+        return outcome;
+    }
+    outcome.select = row;
     if (!source_->deletesGroups()) {
-        return;
+        return outcome;
     }
+    refuseBlankReason(reason);
+    if (!deleteListed(row, deletion, reason, outcome)) {
+        return outcome;
+    }
+    list_.remove(row);
+    outcome.select = list_.empty() ? std::nullopt : std::optional(std::min(row, list_.size() - 1));
+    return outcome;
+}
+
+RecordBrowser::DeleteOutcome RecordBrowser::deleteAll(GroupDeletion& deletion, std::string_view reason) {
+    DeleteOutcome outcome;
+    if (!source_->deletesGroups() || list_.empty()) {
+        return outcome;
+    }
+    refuseBlankReason(reason);
+    std::vector<std::size_t> gone;
     for (std::size_t row = 0; row < list_.size(); ++row) {
-        deleteGroupFile(outputFolder(), list_.fileName(row));
+        if (deleteListed(row, deletion, reason, outcome)) {
+            gone.push_back(row);
+        }
     }
-    list_.clear();
-    headers_ = plainGridHeaders();
+    for (auto row = gone.rbegin(); row != gone.rend(); ++row) {
+        list_.remove(*row);
+    }
+    if (list_.empty()) {
+        headers_ = plainGridHeaders();
+    }
+    return outcome;
 }
 
 std::optional<std::filesystem::path> RecordBrowser::existingGroupFile(std::optional<std::size_t> row) const {
@@ -84,6 +112,13 @@ std::optional<std::filesystem::path> RecordBrowser::existingGroupFile(std::optio
         return std::nullopt;
     }
     return source_->groupFile(list_.row(*row));
+}
+
+std::optional<GroupHistory> RecordBrowser::groupHistory(std::optional<std::size_t> row) const {
+    if (!row || *row >= list_.size()) {
+        return std::nullopt;
+    }
+    return source_->groupHistory(list_.row(*row));
 }
 
 } // namespace vamo::records

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "host/records/browser_columns.h"
+#include "host/records/deleted_groups.h"
 #include "host/records/record_list.h"
 #include "host/records/record_query.h"
 #include "host/records/record_source.h"
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vamo::records {
 
@@ -36,23 +40,39 @@ public:
     // rows added in the order that query listed them stand as in its own list. Returns the row's index.
     std::size_t addListed(GroupRow row, GroupFilter::Kind kind);
 
-    // 删除当前数据记录: deletes the group file of listed row `row` and removes the row, also when the file
-    // cannot be deleted. Rows of a source that keeps its groups (the lab database) stay. Returns the row to
-    // select afterwards: the one now at the same index, or the last one when the removed row was last; none
-    // when no rows are left or `row` is not a listed row.
-    std::optional<std::size_t> deleteRow(std::size_t row);
-    // 删除查询到的数据记录: deletes the group file of every listed row and clears the list; the headers
-    // become the plain ones. Nothing happens for a source that keeps its groups.
-    void deleteAll();
+    // What a delete did: the row to select afterwards (the one now at the same index, or the last one
+    // when the removed row was last; none when no rows are left or nothing was selected), how many groups
+    // moved into the deleted folder, and one text per group that stayed listed (its file and why).
+    struct DeleteOutcome {
+        std::optional<std::size_t> select;
+        std::size_t deleted = 0;
+        std::vector<std::string> errors;
+    };
+    // 删除当前数据记录: moves the group file of listed row `row` into the deleted folder for `reason`
+    // (GroupDeletion) and removes the row. A group whose file cannot be moved, or whose entry cannot be
+    // written, stays listed with its error; a row whose file is gone already is removed. Rows of a source
+    // that keeps its groups (the lab database) stay. Throws GroupMoveRefused for a blank reason (nothing
+    // is moved then).
+    DeleteOutcome deleteRow(std::size_t row, GroupDeletion& deletion, std::string_view reason);
+    // 删除查询到的数据记录: the same for every listed row; when none stays, the headers become the plain
+    // ones. Nothing happens for a source that keeps its groups.
+    DeleteOutcome deleteAll(GroupDeletion& deletion, std::string_view reason);
 
     // The group file of listed row `row` when it exists (for a row of the lab database a file made from
     // its records); none for no row or a group that is gone. Throws when the lab database cannot be read.
     std::optional<std::filesystem::path> existingGroupFile(std::optional<std::size_t> row) const;
 
+    // The history of listed row `row` (查看); none for no row. Throws when it cannot be read.
+    std::optional<GroupHistory> groupHistory(std::optional<std::size_t> row) const;
+
     // Whether queries keep a record index beside the records (on by default).
     void setUseIndex(bool use) { local_.setUseIndex(use); }
 
 private:
+    // Moves the group of listed row `row`; true when its row may go.
+    bool deleteListed(std::size_t row, GroupDeletion& deletion, std::string_view reason,
+                      DeleteOutcome& outcome);
+
     StationFolderSource local_;
     RecordSource* source_ = &local_;
     RecordList list_;
@@ -64,8 +84,5 @@ private:
 // (empty, a folder part, "." or "..").
 std::optional<std::filesystem::path> groupFileIn(const std::filesystem::path& outputFolder,
                                                  const std::string& fileName);
-
-// Deletes the group file and a rollback journal SQLite may have left beside it. False when it stays.
-bool deleteGroupFile(const std::filesystem::path& outputFolder, const std::string& fileName);
 
 } // namespace vamo::records

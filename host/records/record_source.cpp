@@ -52,4 +52,8 @@ std::optional<SpecimenResults> StationFolderSource::specimenResults(const GroupR
     }
 }
 
+GroupHistory StationFolderSource::groupHistory(const GroupRow& row) {
+    return readGroupHistory(outputFolder_.parent_path(), row[gridFileNameColumn]);
+}
+
 } // namespace vamo::records

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/records/group_filter.h"
+#include "host/records/group_history.h"
 #include "host/records/record_list.h"
 #include "host/records/record_query.h"
 #include "record_files/group_tables.h"
@@ -31,6 +32,8 @@ public:
     virtual std::optional<SpecimenResults> specimenResults(const GroupRow& row, int upTo) = 0;
     // Whether the browser may delete the listed groups (only the station's own files).
     virtual bool deletesGroups() const = 0;
+    // The history of a listed group (查看), with the check of its file. Throws when it cannot be read.
+    virtual GroupHistory groupHistory(const GroupRow& row) = 0;
 };
 
 // The group files of the station's output folder, listed through the record index.
@@ -48,6 +51,7 @@ public:
     std::optional<std::filesystem::path> groupFile(const GroupRow& row) override;
     std::optional<SpecimenResults> specimenResults(const GroupRow& row, int upTo) override;
     bool deletesGroups() const override { return true; }
+    GroupHistory groupHistory(const GroupRow& row) override;
 
 private:
     std::filesystem::path outputFolder_;

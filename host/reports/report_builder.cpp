@@ -1,5 +1,6 @@
 #include "host/reports/report_builder.h"
 
+#include "history/group_hash.h"
 #include "host/reports/report_data.h"
 #include "host/reports/report_headings.h"
 #include "host/reports/report_template.h"
@@ -24,9 +25,13 @@ PreparedReport ReportBuilder::build(const std::filesystem::path& groupFile, cons
 
     PreparedReport report;
     ReportContent& content = report.content;
-    content.texts = {{"Text_bh", group.groupNumber},     {"Text_rq", group.testDate},
-                     {"Text_name", group.tester},        {"Text_yxqd", group.validResult},
-                     {"Text_bt", headings.titles.title}, {"Text_jcyj", headings.titles.standard}};
+    content.texts = {{"Text_bh", group.groupNumber},
+                     {"Text_rq", group.testDate},
+                     {"Text_name", group.tester},
+                     {"Text_yxqd", group.validResult},
+                     {"Text_bt", headings.titles.title},
+                     {"Text_jcyj", headings.titles.standard},
+                     {std::string(checkCodeField), history::checkCode(history::groupContentHash(groupFile))}};
     content.headingRows = headings.rows;
     content.specimens = readPrintAll(printAllFile_);
     content.curves = std::move(group.curves);

@@ -10,14 +10,19 @@
 
 namespace vamo::reports {
 
+// The template text that prints the group's check code: the first 12 hex digits of its content hash, by
+// which `vamodesk --verify --code` finds the group and tells whether its record still matches. Templates
+// may have it; none must.
+inline constexpr std::string_view checkCodeField = "Text_jym";
+
 struct PreparedReport {
     ReportContent content;
     ReportDocument document;
 };
 
 // The report of one group, filled as 打  印 fills it, without drawing: the method's template, the six
-// texts of the group, print_all.mdb made anew with one row per specimen and read back for the specimen
-// table, the headings of print/print_tab.mdb, and with curves the curves of specimens 1 to 6.
+// texts of the group and its check code, print_all.mdb made anew with one row per specimen and read back for
+// the specimen table, the headings of print/print_tab.mdb, and with curves the curves of specimens 1 to 6.
 class ReportBuilder {
 public:
     // The report template comes from the program folder, print_all.mdb and the headings from the

@@ -128,6 +128,17 @@ std::int64_t HeadingStore::store(const HeadingRow& row) {
     return query.integerField("ID");
 }
 
+std::string HeadingStore::summary() const {
+    const HeadingTitles heading = titles();
+    std::string text = heading.title + " | " + heading.standard + " |";
+    bool first = true;
+    for (const HeadingRow& row : rows()) {
+        text += (first ? " " : "; ") + row.name1 + "=" + row.text1 + ", " + row.name2 + "=" + row.text2;
+        first = false;
+    }
+    return text;
+}
+
 void HeadingStore::remove(std::int64_t id) {
     auto database = storage::Database::open(path_.string());
     storage::PreparedStatement removal(database, "delete from " + table_ + " where ID=?");

@@ -63,6 +63,10 @@ public:
     std::int64_t store(const HeadingRow& row);
     void remove(std::int64_t id);
 
+    // The title, the standard line and every heading row in one text, to tell an edit by ("标题 | 依据 |
+    // 名称1=内容1, 名称2=内容2; ...").
+    std::string summary() const;
+
     const std::filesystem::path& path() const { return path_; }
     std::string titleTable() const { return table_ + "_bt"; }
     const std::string& table() const { return table_; }

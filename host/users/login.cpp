@@ -36,6 +36,10 @@ LoginOutcome Login::submit(std::string_view userText, std::string_view password,
                            LoginState& state) {
     const auto user = users_.find(userText);
     if (!user || !users_.checkPassword(*user, password)) {
+        if (events_ != nullptr) {
+            // Refused all the same when the entry cannot be written (record() logs it).
+            events_->record(history::kind::logOnRefused, history::DetailJson().text("tried", userText));
+        }
         dialogs_.message("密码错误", "错误");
         return LoginOutcome::Refused;
     }
@@ -72,7 +76,28 @@ bool Login::replaceInitialPassword(std::string_view userName, std::string_view p
             throw std::runtime_error("用户 " + std::string(userName) + " 的初始密码已经修改过");
         }
         users_.setPassword(user->id, password);
+        if (events_ != nullptr) {
+            events_->record(history::kind::userChanged, history::DetailJson()
+                                                            .text("name", user->name)
+                                                            .text("role", user->role)
+                                                            .text("change", "password"));
+        }
     });
+}
+
+void UserAdministration::record(std::string_view kind, std::string_view name, std::string_view role,
+                                std::string_view change) {
+    if (events_ == nullptr) {
+        return;
+    }
+    history::DetailJson detail;
+    detail.text("name", name).text("role", role);
+    if (!change.empty()) {
+        detail.text("change", change);
+    }
+    if (const auto error = events_->record(kind, detail)) {
+        dialogs_.error(events::notRecordedText(*error));
+    }
 }
 
 bool UserAdministration::addUser() {
@@ -96,9 +121,11 @@ bool UserAdministration::addUser() {
             return false;
         }
         users_.add(builtInUser, *password, adminRole);
+        record(history::kind::userAdded, builtInUser, adminRole);
         return true;
     }
     users_.add(*name, *password, testerRole);
+    record(history::kind::userAdded, *name, testerRole);
     return true;
 }
 
@@ -108,6 +135,7 @@ bool UserAdministration::deleteUser(const UserRow& current) {
         return false;
     }
     users_.remove(current.id);
+    record(history::kind::userRemoved, current.name, current.role);
     return true;
 }
 
@@ -119,6 +147,7 @@ bool UserAdministration::changePassword(std::string_view nameInEdit, const UserR
             const auto fresh = dialogs_.input("新密码输入:", "用户：" + name + "  的新密码    ");
             if (fresh && !fresh->empty()) {
                 users_.setPassword(current.id, *fresh);
+                record(history::kind::userChanged, current.name, current.role, "password");
                 return true;
             }
         }

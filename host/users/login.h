@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/events/station_events.h"
 #include "host/users/user_store.h"
 #include "platform/dialogs.h"
 
@@ -23,13 +24,16 @@ enum class LoginOutcome {
     LoggedOn,
 };
 
-// What the login dialog 登录 does, without its widgets.
+// What the login dialog 登录 does, without its widgets. A refused log-on is an entry of the station's
+// history (log-on-refused, with the name tried and never the password) when `events` is given.
 class Login {
 public:
-    Login(UserStore& users, std::filesystem::path settingsFile, platform::Dialogs& dialogs)
+    Login(UserStore& users, std::filesystem::path settingsFile, platform::Dialogs& dialogs,
+          const events::StationEvents* events = nullptr)
         : users_(users),
           settingsFile_(std::move(settingsFile)),
-          dialogs_(dialogs) {}
+          dialogs_(dialogs),
+          events_(events) {}
 
     // The user list: every 用户名 in table order (the dialog selects the first).
     std::vector<std::string> userNames() const;
@@ -53,6 +57,7 @@ private:
     UserStore& users_;
     std::filesystem::path settingsFile_;
     platform::Dialogs& dialogs_;
+    const events::StationEvents* events_;
 };
 
 // Whether `user`, logging on with `password`, must first replace the initial password: admin, with 583.
@@ -61,10 +66,16 @@ bool needsNewPassword(const UserStore& users, const UserRow& user, std::string_v
 // The texts of the dialog that asks for the new password.
 inline constexpr std::string_view newPasswordCaption = "修改初始密码";
 
-// What the user dialog 用户管理 does with its buttons, without its widgets.
+// What the user dialog 用户管理 does with its buttons, without its widgets. Each change is an entry of the
+// station's history (user-added, user-removed, user-changed: the user's name and role, never a password)
+// when `events` is given; one that cannot be written is shown after the change.
 class UserAdministration {
 public:
-    UserAdministration(UserStore& users, platform::Dialogs& dialogs) : users_(users), dialogs_(dialogs) {}
+    UserAdministration(UserStore& users, platform::Dialogs& dialogs,
+                       const events::StationEvents* events = nullptr)
+        : users_(users),
+          dialogs_(dialogs),
+          events_(events) {}
 
     // 新增用户. True when a user was added. Every user is given a password, admin too (never the initial
     // one again: admin comes back with the role Admin and the password typed).
@@ -75,8 +86,12 @@ public:
     bool changePassword(std::string_view nameInEdit, const UserRow& current);
 
 private:
+    void record(std::string_view kind, std::string_view name, std::string_view role,
+                std::string_view change = {});
+
     UserStore& users_;
     platform::Dialogs& dialogs_;
+    const events::StationEvents* events_;
 };
 
 } // namespace vamo::users

@@ -25,6 +25,10 @@
 #   records  a whole group, then 打印报告: the browser lists it, 查看 and 打  印 with 曲线打印 (the print
 #            preview) show it,
 #            退出 returns to the station with the plug-in bound again
+#   history  two whole groups; the first deleted through the browser with a reason (moved into
+#            output/deleted/<date>/, its entry names user and reason); vamodesk --verify: intact; then one
+#            peak of the second group edited with sqlite3 and the file's times put back: --verify exits 1
+#            naming the file and the specimen
 # Run it under an X server (CTest runs it with xvfb-run).
 set -euo pipefail
 
@@ -292,6 +296,11 @@ scenario_kept() {
     [ "$(sqlite3 "${data:-$station}/output/Normal.mdb" "select count(*) from test_result")" = 2 ] || fail "not one summary row per group"
     [ -z "$(kept_files)" ] || fail "the stored specimen is still waiting"
     [ -n "$(find "$station/output/unassigned/done" -name '*.mdb')" ] || fail "the stored specimen's file is gone"
+    # The history: the specimen kept with its reason, later stored into the group's file.
+    [ "$(sqlite3 "$station/output/history.mdb" "select count(*) from history where kind = 'specimen-kept'")" = 1 ] ||
+        fail "the kept specimen has no entry specimen-kept"
+    [ "$(sqlite3 "$station/output/history.mdb" "select subject from history where kind = 'kept-specimen-stored'")" = \
+        "$(basename "$later")" ] || fail "the stored kept specimen's entry does not name $(basename "$later")"
 }
 
 scenario_startup() {
@@ -434,9 +443,90 @@ scenario_records() {
     wait_text vamo_main/StatusPanel0 5 " 试验类型:普通混凝土抗折"
 }
 
+scenario_history() {
+    start_loadsim --noise 0 --seed 1 --breaks 30,32,40,35,45,50 --rate 15 --hold 1 --pause 3 --start-delay 2
+    start_station
+    wait_main_window
+    wait_window "组号\+1" 60 > /dev/null || fail "the first group showed no 组号+1 box"
+    answer "组号\+1" Return
+    local first second
+    first=$(wait_group_of_specimens SNKY- "" 3 10) || fail "the first group is not whole"
+    wait_window "组号\+1" 60 > /dev/null || fail "the second group showed no 组号+1 box"
+    answer "组号\+1" Return
+    second=$(wait_group_of_specimens SNKY- "$first" 3 10) || fail "the second group is not whole"
+
+    # The browser lists both (today's groups); the first row is deleted with a reason.
+    click vamo_main/main_print
+    wait_window "打 印" 10 > /dev/null || fail "no record browser"
+    wait_text vamo_main/StatusPanel1 5 " 系统状态：打印"
+    click print_all_Form/BitBtn_cx
+    wait_text print_all_Form/StatusPanel0 20 "查询结束"
+    local x y w h
+    read -r x y w h < <(control print_all_Form/StringGrid1) || fail "no result grid"
+    xdotool mousemove $((x + 60)) $((y + 45)) click 1
+    sleep 0.5
+    click print_all_Form/BitBtn_sc
+    local question
+    question=$(wait_window "删除数据记录" 10) || fail "the delete asked for no reason"
+    xdotool windowactivate --sync "$question" 2>/dev/null || xdotool windowfocus --sync "$question"
+    xdotool type --delay 40 "wrong group number"
+    import -window root "$artifacts/operator_history_reason.png"
+    xdotool key Return
+    # Whichever of the two the first row listed: it is gone, the other is there.
+    for _ in $(seq 1 50); do
+        [ -e "$first" ] && [ -e "$second" ] || break
+        sleep 0.2
+    done
+    if [ ! -e "$second" ]; then
+        local swap=$first
+        first=$second
+        second=$swap
+    fi
+    [ ! -e "$first" ] && [ -e "$second" ] || fail "not one of the two groups was deleted"
+    local deleted
+    deleted=$(find "$station/output/deleted" -name "$(basename "$first")" 2>/dev/null | head -n 1)
+    [ -n "$deleted" ] || fail "the deleted group is not in output/deleted"
+    [ "$(basename "$(dirname "$deleted")")" = "$(date +%Y-%m-%d)" ] || fail "deleted into $deleted, not today's folder"
+    local entry
+    entry=$(sqlite3 "$station/output/history.mdb" \
+        "select user || '|' || detail from history where kind = 'group-deleted' and subject = '$(basename "$first")'")
+    case "$entry" in
+    'admin|{"reason":"wrong group number",'*) ;;
+    *) fail "the deletion's entry is '$entry'" ;;
+    esac
+    click print_all_Form/BitBtn_tc
+    wait_text vamo_main/StatusPanel1 10 " 系统状态：停止"
+    host_alive
+    kill -TERM "$host"
+    wait "$host" 2>/dev/null || true
+
+    local out status=0
+    out=$(timeout 120 "${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
+    echo "$out" > "$work/verify_intact.log"
+    [ "$status" = 0 ] || fail "--verify after the deletion exited $status: $out"
+    case "$(echo "$out" | tail -n 1)" in
+    *": intact") ;;
+    *) fail "--verify after the deletion ended with: $out" ;;
+    esac
+
+    # Specimen 2 of the second group edited with another program; its times put back.
+    touch -r "$second" "$work/times"
+    sqlite3 "$second" "update result2 set str = '99.99' where result_name = '峰值'"
+    touch -r "$work/times" "$second"
+    status=0
+    out=$(timeout 120 "${vamodesk:-$station/vamodesk}" --verify --station "$station" 2>&1) || status=$?
+    echo "$out" > "$work/verify_changed.log"
+    [ "$status" = 1 ] || fail "--verify after the edit exited $status: $out"
+    echo "$out" | grep -F "$(basename "$second")" | grep -q "specimen 2" ||
+        fail "--verify did not name $(basename "$second") and its specimen 2: $out"
+    echo "$out" | grep -F "$(basename "$first")" && fail "--verify named the deleted group: $out"
+    true
+}
+
 case "$scenario" in
-methods | wait | box | exists | endgroup | killed | stop | kept | startup | open | apart | records) "scenario_$scenario" ;;
+methods | wait | box | exists | endgroup | killed | stop | kept | startup | open | apart | records | history)
+    "scenario_$scenario" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
-[ "$scenario" = apart ] || host_alive
+case "$scenario" in apart | history) ;; *) host_alive ;; esac
 echo "operator under X, $scenario: all checks passed"

@@ -61,7 +61,8 @@ TEST_F(StationHistoryRun, ARecordedGroupVerifiesAndAPeakEditedOutsideIsNamed) {
 
     Outcome intact = vamodesk({"--verify"});
     EXPECT_EQ(intact.exitCode, 0) << intact.out;
-    EXPECT_EQ(intact.out, "history: 5 entries, 1 groups: intact\n");
+    // The group's five entries and the station's log-on and method chosen.
+    EXPECT_EQ(intact.out, "history: 7 entries, 1 groups: intact\n");
 
     const std::string code = history::checkCode(history::groupContentHash(file));
     Outcome found = vamodesk({"--verify", "--code", QString::fromStdString(code)});

@@ -1,8 +1,10 @@
 #include "host/app/core/specimen_files.h"
 
+#include "host/methods/method_catalogue.h"
 #include "platform/file_io.h"
 #include "platform/local_time.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -173,10 +175,30 @@ std::filesystem::path StationSpecimenFiles::keep(const RecordedSpecimen& specime
             throw std::runtime_error("cannot keep the specimen in '" + target.string()
                                      + "': " + error.what());
         }
+        recordKept(specimen, target);
     }
     // A kept file of that name is this specimen's, written before an end that left its journal.
     dropJournal(specimen);
     return target;
+}
+
+void StationSpecimenFiles::recordKept(const RecordedSpecimen& specimen,
+                                      const std::filesystem::path& kept) const {
+    if (events_ == nullptr) {
+        return;
+    }
+    const methods::TestMethod* method = methods::findByLibrary(specimen.library);
+    const std::string reason =
+        specimen.stopped && specimen.notStoredReason.empty() ? "已停止" : specimen.notStoredReason;
+    // A specimen is kept whatever becomes of its entry: record() logs an entry it cannot write.
+    events_->record(
+        history::kind::specimenKept,
+        history::DetailJson()
+            .text("reason", reason)
+            .text("file", "unassigned/" + kept.filename().string())
+            .text("method", method != nullptr ? std::string(method->recordName) : specimen.library)
+            .text("group", specimen.field("Edit_bh"))
+            .text("peak", platform::formatFixed(specimen.peakForce, 3)));
 }
 
 std::vector<RecordedSpecimen>

@@ -2,6 +2,7 @@
 
 #include "host/app/core/run_interfaces.h"
 #include "host/app/core/specimen_record_file.h"
+#include "host/events/station_events.h"
 
 #include <filesystem>
 #include <map>
@@ -15,6 +16,9 @@ namespace vamo::host {
 class StationSpecimenFiles : public SpecimenFiles {
 public:
     explicit StationSpecimenFiles(std::filesystem::path stationFolder) : station_(std::move(stationFolder)) {}
+
+    // Where a specimen kept from now on is recorded (specimen-kept); none records nothing.
+    void setEvents(const events::StationEvents* events) { events_ = events; }
 
     void writeChartImages(const ChartImages& images) override;
     void openJournal(RecordedSpecimen& specimen) override;
@@ -46,7 +50,11 @@ private:
     // A file name for a new specimen that no journal, kept or done file has yet.
     std::string unusedName(const RecordedSpecimen& specimen) const;
 
+    // The entry specimen-kept of a specimen just kept; an entry that cannot be written is logged.
+    void recordKept(const RecordedSpecimen& specimen, const std::filesystem::path& kept) const;
+
     std::filesystem::path station_;
+    const events::StationEvents* events_ = nullptr;
     std::map<int, SpecimenJournal> journals_; // by specimen id
 };
 

@@ -4,6 +4,7 @@
 #include "host/records/browser_columns.h"
 #include "host/records/lab/lab_group_file.h"
 #include "host/records/record_browser.h"
+#include "lab/lab_history.h"
 #include "platform/log.h"
 #include "platform/number_text.h"
 
@@ -150,6 +151,26 @@ std::optional<SpecimenResults> LabRecordSource::specimenResults(const GroupRow& 
         }
     }
     return results;
+}
+
+GroupHistory LabRecordSource::groupHistory(const GroupRow& row) {
+    GroupHistory history;
+    const auto id = labGroupId(row);
+    if (!id) {
+        history.unavailable = std::string(labHistoryUnavailableText);
+        return history;
+    }
+    for (const history::Entry& entry : lab::groupHistory(connection(), *id)) {
+        history.lines.push_back(historyLine(entry));
+    }
+    for (const lab::LabFinding& finding : lab::groupFindings(connection(), *id)) {
+        history.warning += (history.warning.empty() ? "" : "\n")
+                           + labFindingText(finding.kind, finding.foundAt, finding.detail);
+    }
+    if (history.lines.empty() && history.warning.empty()) {
+        history.unavailable = std::string(labHistoryUnavailableText);
+    }
+    return history;
 }
 
 } // namespace vamo::records

@@ -48,6 +48,7 @@ public:
     std::optional<std::filesystem::path> groupFile(const GroupRow& row) override;
     std::optional<SpecimenResults> specimenResults(const GroupRow& row, int upTo) override;
     bool deletesGroups() const override { return false; }
+    GroupHistory groupHistory(const GroupRow& row) override;
 
 private:
     lab::PgConnection& connection();

@@ -10,9 +10,12 @@
 using vamo::platform::qt;
 namespace records = vamo::records;
 
-TForm_view::TForm_view(const std::optional<records::ViewGrid>& grid, QWidget* parent)
+TForm_view::TForm_view(const std::optional<records::ViewGrid>& grid,
+                       const std::optional<records::GroupHistory>& history, QWidget* parent)
     : QDialog(parent),
-      grid_(new QTableWidget) {
+      grid_(new QTableWidget),
+      history_(new QTableWidget),
+      warning_(new QLabel) {
     setObjectName("Form_view");
     setWindowTitle(QStringLiteral("查看"));
     auto* title = new QLabel(QStringLiteral("数据查看"));
@@ -52,7 +55,54 @@ TForm_view::TForm_view(const std::optional<records::ViewGrid>& grid, QWidget* pa
                               grid_->verticalHeader()->length() + frame);
     }
 
+    warning_->setObjectName("Label_warning");
+    warning_->setWordWrap(true);
+    warning_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    warning_->hide();
+    history_->setObjectName("StringGrid_history");
+    history_->setColumnCount(4);
+    history_->setHorizontalHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("事件"), QStringLiteral("内容")});
+    history_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    history_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    history_->verticalHeader()->hide();
+    history_->horizontalHeader()->setStretchLastSection(true);
+    history_->hide();
+    auto* historyTitle = new QLabel(QStringLiteral("历史记录"));
+    historyTitle->setObjectName("Label_history");
+    historyTitle->hide();
+    if (history) {
+        showHistory(*history);
+        historyTitle->show();
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(grid_);
+    layout->addWidget(warning_);
+    layout->addWidget(historyTitle);
+    layout->addWidget(history_, 1);
+}
+
+void TForm_view::showHistory(const records::GroupHistory& history) {
+    const std::string& notice = !history.unavailable.empty() ? history.unavailable : history.warning;
+    if (!notice.empty()) {
+        warning_->setText(qt(notice));
+        warning_->show();
+    }
+    if (!history.unavailable.empty()) {
+        return;
+    }
+    history_->setRowCount(static_cast<int>(history.lines.size()));
+    for (std::size_t row = 0; row < history.lines.size(); ++row) {
+        const records::HistoryLine& line = history.lines[row];
+        int column = 0;
+        for (const std::string* text : {&line.time, &line.user, &line.what, &line.details}) {
+            history_->setItem(static_cast<int>(row), column++, new QTableWidgetItem(qt(*text)));
+        }
+    }
+    history_->resizeColumnsToContents();
+    history_->setMinimumHeight(160);
+    history_->show();
+    resize(760, 720);
 }

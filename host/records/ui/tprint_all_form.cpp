@@ -3,6 +3,7 @@
 #include "host/methods/method_catalogue.h"
 #include "host/records/browser_texts.h"
 #include "host/records/group_view.h"
+#include "host/records/ui/deleted_groups_dialog.h"
 #include "host/records/ui/record_list_model.h"
 #include "host/records/ui/tform_view.h"
 #include "host/records/xlsx_export.h"
@@ -66,6 +67,8 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
       dialogs_(dialogs),
       reports_(reports),
       browser_(stationFolder / "output"),
+      events_(stationFolder),
+      deletion_(events_),
       askExportFile_([this](const QString& suggestion) { return askWithFileDialog(this, suggestion); }),
       stationFolder_(std::move(stationFolder)),
       labDatabase_(vamo::lab::labReaderSetting(stationFolder_)) {
@@ -88,6 +91,20 @@ Tprint_all_Form::Tprint_all_Form(std::filesystem::path stationFolder, vamo::plat
     connect(worker_, &BrowserWorker::exportProgress, this, &Tprint_all_Form::showExportProgress);
     connect(worker_, &BrowserWorker::exportEnded, this, &Tprint_all_Form::endExport);
     workerThread_.start();
+
+    // A delete or restore whose entry was written and whose file did not move (the program ended in
+    // between) is completed before anything is listed.
+    try {
+        deletion_.completeAnnouncedMoves();
+    } catch (const std::exception& error) {
+        status_[2]->setText(qt(std::string("历史记录无法读取: ") + error.what()));
+    }
+}
+
+void Tprint_all_Form::setUser(const vamo::users::LoginState& user) {
+    events_.setUser(user.userName);
+    role_ = user.role;
+    updateControls();
 }
 
 Tprint_all_Form::~Tprint_all_Form() {
@@ -231,6 +248,7 @@ QLayout* Tprint_all_Form::makeButtons() {
     auto* printSetupButton = makeButton("BitBtn_dysz", "打印设置");
     printSetupButton->hide();
     exportButton_ = makeButton("BitBtn_dcexcel", "导出Excel");
+    restoreButton_ = makeButton("BitBtn_hf", "恢复已删除记录");
     deleteButtons_ = {deleteButton, deleteAllButton};
     exitButton_ = makeButton("BitBtn_tc", "退出");
 
@@ -242,12 +260,13 @@ QLayout* Tprint_all_Form::makeButtons() {
     connect(printButton, &QPushButton::clicked, this, &Tprint_all_Form::print);
     connect(headingsButton, &QPushButton::clicked, this, &Tprint_all_Form::editHeadings);
     connect(exportButton_, &QPushButton::clicked, this, &Tprint_all_Form::exportToExcel);
+    connect(restoreButton_, &QPushButton::clicked, this, &Tprint_all_Form::restoreDeleted);
     connect(exitButton_, &QPushButton::clicked, this, &Tprint_all_Form::accept);
 
     auto* buttons = new QVBoxLayout;
     for (QWidget* control : std::initializer_list<QWidget*>{
-             queryButton_, stopButton, viewButton, deleteButton, deleteAllButton, printButton, curves_,
-             headingsButton, printSetupButton, exportButton_}) {
+             queryButton_, stopButton, viewButton, deleteButton, deleteAllButton, restoreButton_, printButton,
+             curves_, headingsButton, printSetupButton, exportButton_}) {
         buttons->addWidget(control);
     }
     buttons->addStretch();
@@ -383,6 +402,10 @@ void Tprint_all_Form::updateControls() {
     for (QPushButton* button : deleteButtons_) {
         button->setEnabled(idle && browser_.source().deletesGroups());
     }
+    // Restoring is the Admin's, for the station's own records.
+    const bool mayRestore = records::mayRestoreDeletedGroups(role_);
+    restoreButton_->setEnabled(idle && browser_.listsStationFolder() && mayRestore);
+    restoreButton_->setToolTip(mayRestore ? QString() : qt(records::restoreAdminOnlyText));
     // Once the job is cancelled the window may go: closing waits for the job's last group.
     exitButton_->setEnabled(idle || *cancel_);
 }
@@ -486,34 +509,87 @@ void Tprint_all_Form::noteIndexNotSaved(const std::string& reason) {
 void Tprint_all_Form::view() {
     vamo::platform::runShowingError(dialogs_, [&] {
         std::optional<records::ViewGrid> grid;
+        std::optional<records::GroupHistory> history;
         if (const auto file = selectedGroupFile()) {
             grid = records::readGroupView(*file);
+            try {
+                history = namingTheLabDatabase([&] { return browser_.groupHistory(selectedRow()); });
+            } catch (const std::exception& error) {
+                history = records::GroupHistory{};
+                history->unavailable = std::string("历史记录无法读取: ") + error.what();
+            }
         }
-        TForm_view window(grid, this);
+        TForm_view window(grid, history, this);
         window.exec();
     });
 }
 
+std::optional<std::string> Tprint_all_Form::askDeleteReason(const std::string& prompt) {
+    auto reason = dialogs_.input(records::deleteCaption, prompt);
+    if (!reason) {
+        return std::nullopt;
+    }
+    if (reason->find_first_not_of(" \t\r\n") == std::string::npos) {
+        dialogs_.message(records::deleteReasonMissingText, records::deleteCaption);
+        return std::nullopt;
+    }
+    return reason;
+}
+
+void Tprint_all_Form::showNotDeleted(const records::RecordBrowser::DeleteOutcome& outcome) {
+    if (!outcome.errors.empty()) {
+        dialogs_.error(records::notDeletedText(outcome.errors));
+    }
+}
+
 void Tprint_all_Form::deleteSelected() {
     const auto row = selectedRow();
-    if (!row || job_ != Job::None) {
+    if (!row || job_ != Job::None || !browser_.source().deletesGroups()) {
         return;
     }
-    const std::size_t listed = browser_.list().size();
-    const auto next = browser_.deleteRow(*row);
-    if (browser_.list().size() < listed) {
-        model_->rowRemoved(static_cast<int>(*row));
+    const auto reason = askDeleteReason(std::string(records::deleteReasonPrompt));
+    if (!reason) {
+        return;
     }
-    selectRow(next);
+    vamo::platform::runShowingError(dialogs_, [&] {
+        const std::size_t listed = browser_.list().size();
+        const auto outcome = browser_.deleteRow(*row, deletion_, *reason);
+        if (browser_.list().size() < listed) {
+            model_->rowRemoved(static_cast<int>(*row));
+        }
+        selectRow(outcome.select);
+        showNotDeleted(outcome);
+    });
 }
 
 void Tprint_all_Form::deleteListed() {
-    if (job_ != Job::None) {
+    if (job_ != Job::None || !browser_.source().deletesGroups() || browser_.list().empty()) {
         return;
     }
-    model_->beginChange();
-    browser_.deleteAll();
-    model_->endChange();
+    const auto reason = askDeleteReason(records::deleteListedReasonPrompt(browser_.list().size()));
+    if (!reason) {
+        return;
+    }
+    vamo::platform::runShowingError(dialogs_, [&] {
+        model_->beginChange();
+        records::RecordBrowser::DeleteOutcome outcome;
+        try {
+            outcome = browser_.deleteAll(deletion_, *reason);
+        } catch (...) {
+            model_->endChange();
+            throw;
+        }
+        model_->endChange();
+        showNotDeleted(outcome);
+    });
+}
+
+void Tprint_all_Form::restoreDeleted() {
+    if (job_ != Job::None || !browser_.listsStationFolder()) {
+        return;
+    }
+    DeletedGroupsDialog window(deletion_, role_, dialogs_, this);
+    window.exec();
 }
 
 vamo::methods::MethodId Tprint_all_Form::chosenMethod() const {
@@ -522,9 +598,28 @@ vamo::methods::MethodId Tprint_all_Form::chosenMethod() const {
 
 void Tprint_all_Form::print() {
     vamo::platform::runShowingError(dialogs_, [&] {
-        if (const auto file = selectedGroupFile()) {
-            reports_.print(*file, chosenMethod(), curves_->isChecked());
+        const auto file = selectedGroupFile();
+        if (!file) {
+            return;
         }
+        // A file of the station is checked against its history first: one changed outside the program
+        // is printed only when the operator says so.
+        if (browser_.listsStationFolder()) {
+            std::string warning;
+            try {
+                const auto check = vamo::history::checkGroupFile(stationFolder_, file->filename());
+                if (check.status == vamo::history::GroupCheck::Status::ChangedOutside) {
+                    warning = records::checkWarning(check);
+                }
+            } catch (const std::exception& error) {
+                warning = std::string("历史记录无法读取, 记录未经核对: ") + error.what();
+            }
+            if (!warning.empty()
+                && !dialogs_.askYesNo(records::printChangedFileText(warning), records::changedFileCaption)) {
+                return;
+            }
+        }
+        reports_.print(*file, chosenMethod(), curves_->isChecked());
     });
 }
 

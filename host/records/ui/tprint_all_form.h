@@ -4,6 +4,7 @@
 #include "host/records/record_browser.h"
 #include "host/records/ui/browser_worker.h"
 #include "host/reports/report_actions.h"
+#include "host/users/login.h"
 #include "platform/dialogs.h"
 
 #include <QDialog>
@@ -36,6 +37,10 @@ class RecordListModel;
 // thread (BrowserWorker), one at a time, and show their progress in the status bar; 停止查询 or closing
 // the window cancels them. While one runs, the buttons that would start another or change the listed rows
 // are off.
+//
+// Nothing is deleted for good: the deletes ask for a reason and move the group files into the deleted
+// folder (GroupDeletion), and 恢复已删除记录 lists them, for a user of role Admin to restore. The window
+// completes, when it opens, the moves the history announced and the program did not finish.
 class Tprint_all_Form : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +53,8 @@ public:
     ~Tprint_all_Form() override;
 
     void setExportFileQuestion(ExportFileQuestion question) { askExportFile_ = std::move(question); }
+    // The logged-on user: the deletes name them, and only the role Admin may restore.
+    void setUser(const vamo::users::LoginState& user);
 
     QComboBox* methodChoice() const { return method_; }
     QComboBox* filterKind() const { return kind_; }
@@ -67,6 +74,8 @@ public:
     void view();
     void deleteSelected();
     void deleteListed();
+    // 恢复已删除记录: the window of the deleted groups.
+    void restoreDeleted();
     void print();
     void editHeadings();
     void exportToExcel();
@@ -103,6 +112,9 @@ private:
     std::optional<std::filesystem::path> selectedGroupFile();
     void noteUnreadable(const std::string& fileName, const std::string& reason);
     void noteIndexNotSaved(const std::string& reason);
+    // The reason of a delete, asked with `prompt`; none when cancelled or empty (after a message).
+    std::optional<std::string> askDeleteReason(const std::string& prompt);
+    void showNotDeleted(const vamo::records::RecordBrowser::DeleteOutcome& outcome);
 
     // The worker's jobs: where they read, their start and end, and what they report.
     BrowserWorker::JobSource jobSource() const;
@@ -119,6 +131,9 @@ private:
     vamo::platform::Dialogs& dialogs_;
     vamo::reports::ReportActions& reports_;
     vamo::records::RecordBrowser browser_;
+    vamo::events::StationEvents events_;
+    vamo::records::GroupDeletion deletion_;
+    std::string role_;
     std::unique_ptr<vamo::records::LabRecordSource> lab_; // none when the settings name no lab database
     ExportFileQuestion askExportFile_;
 
@@ -147,6 +162,7 @@ private:
     RecordListModel* model_ = nullptr;
     QPushButton* queryButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* restoreButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QCheckBox* curves_ = nullptr;
     std::array<QLabel*, 3> status_{};

@@ -41,8 +41,25 @@ void ReportPrinting::editHeadings(methods::MethodId method) {
     if (!platform::runShowingError(dialogs_, [&store] { store.prepare(); })) {
         return;
     }
+    std::string before;
+    platform::runShowingError(dialogs_, [&] { before = store.summary(); });
     Tbt_set editor(store, chosen, dialogs_, QApplication::activeWindow());
     editor.exec();
+    if (events_ == nullptr) {
+        return;
+    }
+    std::string after;
+    if (!platform::runShowingError(dialogs_, [&] { after = store.summary(); }) || after == before) {
+        return;
+    }
+    if (const auto error =
+            events_->record(history::kind::headingsEdited, history::DetailJson()
+                                                               .text("method", chosen.recordName)
+                                                               .text("table", store.table())
+                                                               .text("before", before)
+                                                               .text("after", after))) {
+        dialogs_.error(events::notRecordedText(*error));
+    }
 }
 
 } // namespace vamo::reports

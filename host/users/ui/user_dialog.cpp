@@ -13,11 +13,12 @@
 
 using vamo::platform::qt;
 
-Tuser_set::Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent)
+Tuser_set::Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent,
+                     const vamo::events::StationEvents* events)
     : QDialog(parent),
       users_(users),
       dialogs_(dialogs),
-      administration_(users, dialogs),
+      administration_(users, dialogs, events),
       grid_(new QTableWidget),
       name_(new QLineEdit) {
     setObjectName("user_set");

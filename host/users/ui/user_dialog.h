@@ -14,7 +14,9 @@ class QTableWidget;
 class Tuser_set : public QDialog {
     Q_OBJECT
 public:
-    Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    // `events`, when given, records each change in the station's history.
+    Tuser_set(vamo::users::UserStore& users, vamo::platform::Dialogs& dialogs, QWidget* parent = nullptr,
+              const vamo::events::StationEvents* events = nullptr);
 
     QTableWidget* grid() const { return grid_; }
     QLineEdit* nameField() const { return name_; }

@@ -72,7 +72,7 @@ TEST_F(PrintReportTest, RebindsThePluginAndShowsTheBrowserWhileTheStateIsPrintin
             }
             browser->findChild<QPushButton*>("BitBtn_tc")->click();
         });
-        real.recordBrowser();
+        real.recordBrowser(window->loginState());
     };
     printReport();
 

@@ -55,7 +55,7 @@ struct ScriptedForms : HostForms {
         }
     }
     std::function<void()> onRecordBrowser;
-    void recordBrowser() override {
+    void recordBrowser(const users::LoginState&) override {
         log.push_back("recordBrowser");
         if (onRecordBrowser) {
             onRecordBrowser();

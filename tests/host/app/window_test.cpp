@@ -1,3 +1,5 @@
+#include "history/detail_json.h"
+#include "history/station_history.h"
 #include "host/app/core/specimen_files.h"
 #include "host/app/core/specimen_record_file.h"
 #include "host/app/core/station_texts.h"
@@ -347,6 +349,93 @@ TEST_F(WindowTest, LoggingOnAgainAppliesTheRole) {
     forms.loginAnswer = false;
     logout->trigger();
     EXPECT_TRUE(ended) << "cancelling the login ends the program";
+}
+
+// The history entries of the station as "user kind detail".
+std::vector<std::string> historyOf(const vamo::testing::TempStation& station) {
+    std::vector<std::string> lines;
+    for (const auto& entry : history::StationHistory::open(station.folder()).entriesFrom(1)) {
+        lines.push_back(entry.user + " " + entry.kind + " " + entry.detail);
+    }
+    return lines;
+}
+
+// A specimen of 20 kN loaded and broken with a method whose plug-in is not there: kept.
+void keepASpecimen(Tvamo_main& window) {
+    window.chooseMethod(methods::MethodId::UnconfinedCompression);
+    window.live().applyFrame({controller::FrameType::Force, 2000});
+    window.timers().tick();
+    window.live().applyFrame({controller::FrameType::Force, 0});
+    window.timers().tick();
+    window.timers().second();
+}
+
+TEST_F(WindowTest, TheOperatorsEventsGoIntoTheStationsHistory) {
+    started();
+    forms.user = {"li", "Tester"};
+    menuAction(window.get(), QStringLiteral("用户注销"))->trigger();
+    keepASpecimen(*window);
+    runPostedJobs();
+    for (QAction* action : control<QLabel>("press_display_windows")->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("3位")) {
+            action->trigger();
+        }
+    }
+    window->shutdown();
+
+    auto lines = historyOf(station);
+    // The start-up's own entries (the history's start, its adoption of files) are not the operator's.
+    std::erase_if(lines, [](const std::string& line) {
+        return line.find(" log-") == std::string::npos && line.find(" method-chosen ") == std::string::npos
+               && line.find(" specimen-kept ") == std::string::npos
+               && line.find(" setting-changed ") == std::string::npos;
+    });
+    ASSERT_EQ(lines.size(), 8u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], R"(admin log-on {"role":"Admin"})");
+    EXPECT_EQ(lines[1], R"(admin method-chosen {"method":"普通混凝土抗压","library":"conccomp"})");
+    EXPECT_EQ(lines[2], "admin log-off {}");
+    EXPECT_EQ(lines[3], R"(li log-on {"role":"Tester"})");
+    EXPECT_EQ(lines[4].rfind("li method-chosen ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind(R"(li specimen-kept {"reason":")", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find(R"("peak":"20.000")"), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[6], R"(li setting-changed {"key":"基本参数/压力小数位数","old":"2","new":"3"})");
+    EXPECT_EQ(lines[7], "li log-off {}");
+    EXPECT_TRUE(dialogs.errors().empty()) << ::testing::PrintToString(dialogs.errors());
+}
+
+TEST_F(WindowTest, AKeptSpecimenDiscardedFromItsWindowIsInTheHistoryWithTheReason) {
+    started();
+    keepASpecimen(*window);
+    runPostedJobs();
+    forms.onKeptSpecimens = [](KeptSpecimens& kept) {
+        const auto waiting = kept.list();
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(kept.discard(waiting[0].path, "试件放错", "admin"), "") << "written: nothing to add";
+    };
+    control<QPushButton>("KeptSpecimens")->click();
+    ASSERT_EQ(forms.log.back(), "keptSpecimens");
+    const auto entries = history::StationHistory::open(station.folder()).entriesFrom(1);
+    ASSERT_FALSE(entries.empty());
+    const history::Entry& discarded = entries.back();
+    EXPECT_EQ(discarded.kind, "kept-specimen-discarded");
+    EXPECT_EQ(discarded.user, "admin");
+    EXPECT_EQ(history::detailValue(discarded.detail, "reason"), "试件放错");
+    EXPECT_EQ(history::detailValue(discarded.detail, "peak"), "20.000");
+}
+
+TEST_F(WindowTest, AHistoryThatCannotBeWrittenStopsNoSpecimenAndIsShownWhereTheOperatorActed) {
+    // A folder where the history file belongs: nothing can be written into it.
+    std::filesystem::create_directories(history::historyFile(station.folder()) / "in-the-way");
+    started();
+    ASSERT_FALSE(dialogs.errors().empty()) << "the log-on's entry failed and said so";
+    EXPECT_EQ(dialogs.errors().front().rfind("历史记录无法写入: ", 0), 0u) << dialogs.errors().front();
+    keepASpecimen(*window);
+    runPostedJobs();
+    std::size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
+        kept += entry.path().extension() == ".mdb" ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1u) << "the specimen is kept all the same";
 }
 
 TEST_F(WindowTest, ResizingLaysOutTheTopStrip) {

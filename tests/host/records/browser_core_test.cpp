@@ -2,6 +2,7 @@
 // the record index, the deletes and the view of one group.
 #include "host/methods/method_catalogue.h"
 #include "host/records/browser_columns.h"
+#include "host/records/deleted_groups.h"
 #include "host/records/group_filter.h"
 #include "host/records/group_view.h"
 #include "host/records/record_browser.h"
@@ -49,6 +50,25 @@ struct BrowserTest : ::testing::Test {
     std::filesystem::path output = station / "output";
     RecordBrowser browser{output};
     RecordingEvents events;
+    vamo::events::StationEvents stationEvents{station.folder()};
+    GroupDeletion deletion{stationEvents};
+
+    // 删除当前数据记录 of `row` for a reason; the row selected afterwards.
+    std::optional<std::size_t> deleteRow(std::size_t row) {
+        return browser.deleteRow(row, deletion, "测试").select;
+    }
+    // Whether the group file went into the deleted folder (and nowhere else).
+    bool movedAside(const std::string& name) const {
+        if (std::filesystem::exists(output / name)) {
+            return false;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(output / "deleted")) {
+            if (entry.path().filename() == name) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     void write(const std::string& name, const Rows& testSet, const Rows& specimens = {}) const {
         writeGroupFile(output / name, testSet, specimens);
@@ -306,18 +326,18 @@ TEST_F(BrowserTest, DeletingTheSelectedRowMovesTheSelectionAndKeepsTheHeaders) {
     query(concrete, byDate(20120301, 20120331));
     ASSERT_EQ(listedFiles(), (std::vector<std::string>{"SNKY-10$28.mdb", "SNKY-11$28.mdb", "SNKY-12$28.mdb",
                                                        "SNKY-13$28.mdb"}));
-    EXPECT_EQ(browser.deleteRow(1), 1u) << "the row now at the same index";
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-11$28.mdb"));
-    EXPECT_EQ(browser.deleteRow(2), 1u) << "the last row was removed: the new last one";
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-13$28.mdb"));
-    EXPECT_EQ(browser.deleteRow(5), std::nullopt) << "no such row: nothing happens";
-    EXPECT_EQ(browser.deleteRow(0), 0u);
-    EXPECT_EQ(browser.deleteRow(0), std::nullopt) << "no rows left";
-    EXPECT_EQ(browser.deleteRow(0), std::nullopt) << "the header row is never removed";
+    EXPECT_EQ(deleteRow(1), 1u) << "the row now at the same index";
+    EXPECT_TRUE(movedAside("SNKY-11$28.mdb"));
+    EXPECT_EQ(deleteRow(2), 1u) << "the last row was removed: the new last one";
+    EXPECT_TRUE(movedAside("SNKY-13$28.mdb"));
+    EXPECT_EQ(deleteRow(5), std::nullopt) << "no such row: nothing happens";
+    EXPECT_EQ(deleteRow(0), 0u);
+    EXPECT_EQ(deleteRow(0), std::nullopt) << "no rows left";
+    EXPECT_EQ(deleteRow(0), std::nullopt) << "the header row is never removed";
     EXPECT_EQ(browser.headers()[5], "有效强度");
 }
 
-TEST_F(BrowserTest, AFileThatCannotBeDeletedStaysButItsRowGoes) {
+TEST_F(BrowserTest, AFileThatCannotBeMovedStaysListedWithItsError) {
     write("SNKY-1$28.mdb", concreteGroup("1", "20120312"));
     write("SNKY-2$28.mdb", concreteGroup("2", "20120312"));
     std::ofstream(output / "SNKY-2$28.mdb-journal") << "left over";
@@ -325,16 +345,22 @@ TEST_F(BrowserTest, AFileThatCannotBeDeletedStaysButItsRowGoes) {
     const auto files = listedFiles();
     ASSERT_EQ(files.size(), 2u);
     const std::size_t first = files[0] == "SNKY-1$28.mdb" ? 0 : 1;
-    // The first group's file is replaced by a folder that holds something: it cannot be deleted.
+    // The first group's file is replaced by a folder that holds something: it is no group file to move.
     std::filesystem::remove(output / "SNKY-1$28.mdb");
     std::filesystem::create_directories(output / "SNKY-1$28.mdb" / "inside");
-    EXPECT_EQ(browser.deleteRow(first), 0u);
+    const auto kept = browser.deleteRow(first, deletion, "测试");
+    EXPECT_EQ(kept.select, first) << "the row stays selected";
+    EXPECT_EQ(kept.deleted, 0u);
+    ASSERT_EQ(kept.errors.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(output / "SNKY-1$28.mdb"));
-    EXPECT_EQ(listedFiles(), (std::vector<std::string>{"SNKY-2$28.mdb"}));
-    browser.deleteAll();
+    EXPECT_EQ(listedFiles(), files) << "a group that stays stays listed";
+    std::filesystem::remove_all(output / "SNKY-1$28.mdb");
+    const auto outcome = browser.deleteAll(deletion, "测试");
+    EXPECT_TRUE(outcome.errors.empty());
+    EXPECT_EQ(outcome.deleted, 1u) << "the file that was gone is no deletion";
     EXPECT_TRUE(browser.list().empty());
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb"));
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb-journal"));
+    EXPECT_TRUE(movedAside("SNKY-2$28.mdb"));
+    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb-journal")) << "the journal moved with it";
     const auto& plain = plainGridHeaders();
     EXPECT_EQ(std::vector<std::string_view>(plain.begin(), plain.end()),
               (std::vector<std::string_view>{"组号", "龄期", "强度等级", "本组个数", "有效力值", "有效强度",

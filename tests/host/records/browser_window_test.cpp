@@ -1,7 +1,13 @@
 // The window 打 印 on the offscreen platform: its controls, the query as the user runs it in the worker
 // thread (stopped, the buttons that are off meanwhile, a damaged file, the window closed), 查看, the
 // deletes, the report buttons and the Excel export (stopped, the window closed).
+#include "history/detail_json.h"
+#include "history/group_hash.h"
+#include "history/station_check.h"
+#include "history/station_history.h"
+#include "history/station_start.h"
 #include "host/records/record_index.h"
+#include "host/records/ui/deleted_groups_dialog.h"
 #include "host/records/ui/tform_view.h"
 #include "host/records/ui/tprint_all_form.h"
 #include "tests/host/records/group_files.h"
@@ -139,6 +145,15 @@ struct BrowserWindowTest : ::testing::Test {
         return cells;
     }
     std::string status(int panel) const { return form->statusText(panel).toStdString(); }
+    // The group files as the station's start adopts them into its history (every specimen's hash).
+    void adoptGroupFiles() const { history::startStationHistory(station.folder(), "test"); }
+    // A result of specimen `specimen` changed as another program would.
+    static void changeResult(const std::filesystem::path& file, int specimen, const std::string& name,
+                             const std::string& value) {
+        auto database = storage::Database::open(file.string());
+        database.execute("update result" + std::to_string(specimen) + " set str=? where result_name=?",
+                         {value, name});
+    }
     // Runs `check` on the next modal window that opens and closes it.
     template <typename Check>
     void onNextModal(Check check) const {
@@ -332,7 +347,8 @@ TEST_F(BrowserWindowTest, ViewingTheSelectedGroup) {
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"选择试验纪录|没选择数据记录"}));
 }
 
-TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
+TEST_F(BrowserWindowTest, TheDeletesAskForAReasonAndMoveTheFilesAsideButNeverTheHeader) {
+    form->setUser({"李四", "Tester"}); // who may delete stays as it was: any user
     for (int i = 1; i <= 3; ++i) {
         write("SNKY-" + std::to_string(i) + "$28.mdb",
               concreteGroup(std::to_string(i), "2012031" + std::to_string(i)));
@@ -340,22 +356,147 @@ TEST_F(BrowserWindowTest, TheDeletesRemoveFilesAndRowsButNeverTheHeader) {
     control<QDateEdit>("DateTimePicker1")->setDate(QDate(2012, 3, 1));
     runQuery();
     ASSERT_EQ(column(0), (std::vector<std::string>{"1", "2", "3"}));
-    button("删除当前数据记录")->click(); // nothing selected: nothing deleted
+    button("删除当前数据记录")->click(); // nothing selected: nothing asked, nothing deleted
     EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(dialogs.shown.empty());
     grid()->selectRow(2);
+    dialogs.answerInput(std::nullopt); // the reason's box cancelled
     button("删除当前数据记录")->click();
+    dialogs.answerInput("   "); // no reason given
+    button("删除当前数据记录")->click();
+    EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(std::filesystem::exists(output / "SNKY-3$28.mdb"));
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector<std::string>{"没有填写删除的原因, 记录未删除。|删除数据记录"}));
+
+    dialogs.answerInput("编号输错");
+    button("删除当前数据记录")->click();
+    const auto deletedToday = output / "deleted" / QDate::currentDate().toString("yyyy-MM-dd").toStdString();
     EXPECT_FALSE(std::filesystem::exists(output / "SNKY-3$28.mdb"));
+    EXPECT_TRUE(std::filesystem::exists(deletedToday / "SNKY-3$28.mdb"));
     EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(grid()->selectionModel()->selectedRows().front().row(), 1);
+    dialogs.answerInput("整批作废");
     button("删除查询到的数据记录")->click();
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-1$28.mdb"));
-    EXPECT_FALSE(std::filesystem::exists(output / "SNKY-2$28.mdb"));
+    for (const char* name : {"SNKY-1$28.mdb", "SNKY-2$28.mdb"}) {
+        EXPECT_FALSE(std::filesystem::exists(output / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(deletedToday / name)) << name;
+    }
     EXPECT_EQ(header(2), "强度等级");
+    const std::size_t asked = dialogs.shown.size();
     button("删除查询到的数据记录")->click();
     button("删除当前数据记录")->click();
+    EXPECT_EQ(dialogs.shown.size(), asked) << "nothing listed: nothing asked";
     EXPECT_EQ(grid()->model()->columnCount(), gridColumns);
-    EXPECT_TRUE(dialogs.shown.empty()) << "no confirmation is asked";
+    ASSERT_EQ(dialogs.shown.size(), 5u);
+    EXPECT_EQ(dialogs.shown[4].text, "删除查询到的 2 组数据记录的原因 (必须填写, 记录移入已删除记录文件夹):");
+    EXPECT_TRUE(dialogs.errors().empty());
+
+    std::vector<std::string> deletions;
+    for (const auto& entry : history::StationHistory::open(station.folder()).entriesFrom(1)) {
+        if (entry.kind == history::kind::groupDeleted) {
+            deletions.push_back(entry.user + " " + entry.subject + " "
+                                + history::detailValue(entry.detail, "reason").value_or(""));
+        }
+    }
+    EXPECT_EQ(deletions,
+              (std::vector<std::string>{"李四 SNKY-3$28.mdb 编号输错", "李四 SNKY-1$28.mdb 整批作废",
+                                        "李四 SNKY-2$28.mdb 整批作废"}));
+}
+
+TEST_F(BrowserWindowTest, OnlyAnAdminIsOfferedTheRestoreOfDeletedGroups) {
+    writeTodaysGroups(1);
+    runQuery();
+    grid()->selectRow(0);
+    dialogs.answerInput("测试恢复");
+    button("删除当前数据记录")->click();
+    ASSERT_EQ(groupFilesLeft(), 0u);
+    QPushButton* restore = button("恢复已删除记录");
+    ASSERT_NE(restore, nullptr);
+    EXPECT_FALSE(restore->isEnabled()) << "nobody logged on";
+    form->setUser({"李四", "Tester"});
+    EXPECT_FALSE(restore->isEnabled()) << "a Tester";
+    EXPECT_EQ(restore->toolTip(), "只有管理员(Admin)才能恢复已删除的记录。");
+    form->setUser({"admin", "Admin"});
+    EXPECT_TRUE(restore->isEnabled());
+
+    // The window of the deleted groups: its restore is off for a Tester, and refused if pressed anyway.
+    events::StationEvents stationEvents(station.folder());
+    GroupDeletion deletion(stationEvents);
+    {
+        DeletedGroupsDialog window(deletion, "Tester", dialogs);
+        ASSERT_EQ(window.list()->rowCount(), 1);
+        EXPECT_EQ(window.list()->item(0, 2)->text(), "1");
+        EXPECT_EQ(window.list()->item(0, 4)->text(), "测试恢复");
+        EXPECT_FALSE(window.restoreButton()->isEnabled());
+        window.list()->selectRow(0);
+        window.restoreSelected();
+        EXPECT_EQ(dialogs.messages().back(), "只有管理员(Admin)才能恢复已删除的记录|恢复已删除记录");
+        EXPECT_EQ(groupFilesLeft(), 0u);
+    }
+    // The Admin's: pressed from the browser, the row selected and restored.
+    onNextModal([&](QWidget* modal) {
+        auto* window = qobject_cast<DeletedGroupsDialog*>(modal);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), "恢复已删除记录");
+        EXPECT_TRUE(window->restoreButton()->isEnabled());
+        window->list()->clearSelection();
+        window->restoreButton()->click(); // nothing selected
+        window->list()->selectRow(0);
+        window->restoreButton()->click();
+        EXPECT_EQ(window->list()->rowCount(), 0);
+        EXPECT_EQ(window->restored(), 1);
+    });
+    restore->click();
+    EXPECT_EQ(groupFilesLeft(), 1u);
+    const auto messages = dialogs.messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "请选择要恢复的记录|恢复已删除记录");
+    EXPECT_EQ(messages.back(), "记录 SNKY-1$28.mdb 已恢复。|恢复已删除记录");
+    runQuery();
+    EXPECT_EQ(rows(), 1) << "listed again";
+    const auto last = history::StationHistory::open(station.folder()).entriesFrom(1).back();
+    EXPECT_EQ(last.kind, "group-restored");
+    EXPECT_EQ(last.user, "admin");
+}
+
+TEST_F(BrowserWindowTest, AGroupChangedOutsideTheProgramIsShownAsSuchAndPrintedOnlyWhenConfirmed) {
+    write("SNKY-1$28.mdb", concreteGroup("1", today()), {{"700.1", "31.1"}, {"690.2", "30.7"}});
+    adoptGroupFiles();
+    runQuery();
+    grid()->selectRow(0);
+    std::string warning;
+    int historyRows = -1;
+    onNextModal([&](QWidget* modal) {
+        auto* view = qobject_cast<TForm_view*>(modal);
+        ASSERT_NE(view, nullptr);
+        warning = view->warning()->isHidden() ? "" : view->warning()->text().toStdString();
+        historyRows = view->historyList()->rowCount();
+    });
+    button("查     看")->click();
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(historyRows, 1);
+    button("打  印")->click();
+    EXPECT_EQ(reports.calls.size(), 1u) << "an intact group is printed without a question";
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    changeResult(output / "SNKY-1$28.mdb", 2, "峰值", "720.0");
+    onNextModal([&](QWidget* modal) {
+        auto* view = qobject_cast<TForm_view*>(modal);
+        ASSERT_NE(view, nullptr);
+        warning = view->warning()->isHidden() ? "" : view->warning()->text().toStdString();
+    });
+    button("查     看")->click();
+    EXPECT_NE(warning.find("记录文件在程序之外被改动: 第2块试件"), std::string::npos) << warning;
+    button("打  印")->click(); // the question answered No
+    EXPECT_EQ(reports.calls.size(), 1u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, "记录已被改动");
+    EXPECT_NE(dialogs.shown[0].text.find("第2块试件"), std::string::npos);
+    dialogs.answer(platform::DialogAnswer::Yes);
+    button("打  印")->click();
+    EXPECT_EQ(reports.calls.size(), 2u);
 }
 
 TEST_F(BrowserWindowTest, ThePrintButtonsHandTheGroupToTheReportPrinting) {

@@ -2,6 +2,7 @@
 // labsync, listed by date and by number with and without the station filter, a listed group viewed and
 // reported from the lab's records as from the station's own file, and the export of lab rows.
 
+#include "history/station_start.h"
 #include "host/methods/method_catalogue.h"
 #include "host/records/group_view.h"
 #include "host/records/lab/lab_group_file.h"
@@ -228,6 +229,38 @@ TEST_F(LabSourceTest, AListedGroupIsViewedAndReportedAsFromTheStationsOwnFile) {
     EXPECT_FALSE(std::filesystem::exists(made)) << "the scratch files go with the source";
 }
 
+// 查看 of a lab row shows the group's history as the lab database mirrored it, and what labsync found
+// wrong with it; a group the lab holds no history of says so.
+TEST_F(LabSourceTest, AListedGroupShowsItsHistoryFromTheLabDatabase) {
+    writeConcreteGroup(north_, "N-1", 3, "20240315");
+    writeConcreteGroup(south_, "S-1", 3, "20240315");
+    history::startStationHistory(north_.folder(), "test"); // north keeps a history, south does not
+    mirrorBoth();
+    LabRecordSource lab = source();
+    RecordList list = listed(lab, byDate(20240301, 20240331));
+    ASSERT_EQ(column(list, 0), (std::vector<std::string>{"N-1", "S-1"}));
+
+    GroupHistory north = lab.groupHistory(list.row(0));
+    EXPECT_EQ(north.unavailable, "");
+    EXPECT_EQ(north.warning, "");
+    ASSERT_EQ(north.lines.size(), 1u);
+    EXPECT_EQ(north.lines[0].what, "收录已有的组记录");
+    EXPECT_EQ(north.lines[0].details, "试件数: 3");
+    EXPECT_EQ(lab.groupHistory(list.row(1)).unavailable, "历史记录在实验室数据库中不可用");
+
+    // A peak of north's group changed with another program: labsync's finding is shown with the history.
+    const std::string file = list.row(0)[gridFileNameColumn];
+    auto database = storage::Database::open((north_ / ("output/" + file)).string());
+    database.execute("update result2 set str='999.00' where result_name='峰值'");
+    std::filesystem::last_write_time(north_ / ("output/" + file),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    mirror(north_);
+    north = lab.groupHistory(list.row(0));
+    EXPECT_NE(north.warning.find("实验室数据库的核对"), std::string::npos) << north.warning;
+    EXPECT_NE(north.warning.find("记录文件在程序之外被改动"), std::string::npos) << north.warning;
+    EXPECT_EQ(north.lines.size(), 1u);
+}
+
 TEST_F(LabSourceTest, TheBrowserExportsLabRowsWithTheirStation) {
     writeConcreteGroup(north_, "N1", 3, "20240315");
     writeConcreteGroup(south_, "S1", 2, "20240316");
@@ -240,8 +273,10 @@ TEST_F(LabSourceTest, TheBrowserExportsLabRowsWithTheirStation) {
     browser.query(byDate(20240301, 20240331), events);
     ASSERT_EQ(browser.list().size(), 2u);
     // The lab keeps its records: the deletes leave them listed.
-    EXPECT_EQ(browser.deleteRow(0), std::optional<std::size_t>(0));
-    browser.deleteAll();
+    const vamo::events::StationEvents stationEvents(north_.folder());
+    GroupDeletion deletion(stationEvents);
+    EXPECT_EQ(browser.deleteRow(0, deletion, "原因").select, std::optional<std::size_t>(0));
+    EXPECT_EQ(browser.deleteAll(deletion, "原因").deleted, 0u);
     ASSERT_EQ(browser.list().size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(north_ / "output/SNKY-N1$28.mdb"));
 

@@ -1,5 +1,6 @@
 // The report printing's data: the group texts, print_all.mdb, the headings and the curves, as 打  印
 // fills them, without drawing.
+#include "history/group_hash.h"
 #include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/report_data.h"
@@ -74,6 +75,28 @@ TEST_F(ReportData, ThreeSpecimensGiveThreePrintAllRowsAndTheGroupTexts) {
     EXPECT_EQ(report.content.texts.at("Text_rq"), "2024-03-15");
     EXPECT_EQ(report.content.texts.at("Text_name"), "张工");
     EXPECT_EQ(report.content.texts.at("Text_yxqd"), "14.2");
+}
+
+// The check code printed in the footer of every delivered template: the first 12 hex digits of the group's
+// content hash, which changes with any stored value.
+TEST_F(ReportData, TheReportCarriesTheGroupsCheckCode) {
+    writeGroupFile(group, groupKeys("普通混凝土抗压", "2024000001"), specimensWithPeaks(3));
+    const PreparedReport report = build(MethodId::ConcreteCompression, false, group);
+    const std::string code = report.content.texts.at(std::string(checkCodeField));
+    EXPECT_EQ(code, history::checkCode(history::groupContentHash(group)));
+    EXPECT_EQ(code.size(), 12u);
+    EXPECT_EQ(code.find_first_not_of("0123456789abcdef"), std::string::npos) << code;
+    bool printed = false;
+    for (const auto& text : report.document.pages.at(0).texts) {
+        printed = printed || text.text == code;
+    }
+    EXPECT_TRUE(printed) << "the template of 普通混凝土抗压 prints it";
+
+    auto database = storage::Database::open(group.string());
+    database.execute("update result2 set str='999.00' where result_name='峰值'");
+    EXPECT_NE(
+        build(MethodId::ConcreteCompression, false, group).content.texts.at(std::string(checkCodeField)),
+        code);
 }
 
 TEST_F(ReportData, PrintingTwiceRebuildsPrintAllFromEmpty) {

@@ -1,5 +1,6 @@
 // Reports drawn by Qt: PDF files read back with pdftotext, the print preview, the heading editor Tbt_set,
 // the browser's report actions and the command vamodesk --report.
+#include "history/station_history.h"
 #include "host/methods/method_catalogue.h"
 #include "host/reports/report_builder.h"
 #include "host/reports/report_headings.h"
@@ -273,6 +274,43 @@ TEST_F(HeadingEditor, RowsAreStoredWhenLeftAndTitlesOnlyByConfirm) {
     auto database = storage::Database::open(store.path().string());
     EXPECT_EQ(storage::Query(database, "Select * from print_ky_bt").rowCount(), 1u) << "确认 keeps one row";
     EXPECT_EQ(dialogs.errors(), std::vector<std::string>{});
+}
+
+// An edit that changed the headings is an entry headings-edited with the headings before and after; one
+// that changed nothing is none.
+TEST_F(HeadingEditor, AnEditThatChangedTheHeadingsIsInTheHistory) {
+    ReportPrinting printing(station.folder(), dialogs);
+    events::StationEvents events(station.folder());
+    events.setUser("admin");
+    printing.setEvents(&events);
+    std::function<void(Tbt_set&)> edit;
+    QTimer editor;
+    editor.setInterval(30);
+    QObject::connect(&editor, &QTimer::timeout, [&] {
+        if (auto* open = qobject_cast<Tbt_set*>(QApplication::activeModalWidget())) {
+            edit(*open);
+        }
+    });
+    editor.start();
+    edit = [](Tbt_set& open) { open.reject(); };
+    printing.editHeadings(MethodId::ConcreteCompression);
+    edit = [](Tbt_set& open) {
+        open.titleEdit()->setText("混凝土报表");
+        open.confirm();
+    };
+    printing.editHeadings(MethodId::ConcreteCompression);
+
+    std::vector<history::Entry> edits;
+    for (auto& entry : history::StationHistory::open(station.folder()).entriesFrom(1)) {
+        if (entry.kind == history::kind::headingsEdited) {
+            edits.push_back(std::move(entry));
+        }
+    }
+    ASSERT_EQ(edits.size(), 1u) << "the first opening changed nothing";
+    EXPECT_EQ(edits[0].user, "admin");
+    EXPECT_EQ(edits[0].detail,
+              R"({"method":"普通混凝土抗压","table":"print_ky","before":" |  |","after":"混凝土报表 |  |"})");
+    EXPECT_TRUE(dialogs.errors().empty());
 }
 
 TEST_F(HeadingEditor, SteelBallsHaveNoDefaultHeading) {

@@ -1,3 +1,4 @@
+#include "history/station_history.h"
 #include "host/users/login.h"
 #include "host/users/user_store.h"
 #include "platform/ini_file.h"
@@ -241,6 +242,52 @@ TEST_F(Users, AUserIsChangedAndRemovedByItsIdAlone) {
     EXPECT_THROW(store.setPassword(wang, "again"), storage::DatabaseError);
     store.remove(wang);
     EXPECT_EQ(store.users().size(), 3u) << "removing an ID that is gone removes nothing";
+}
+
+// Refused log-ons and every change of the users are in the station's history: names and roles, never a
+// password.
+TEST_F(Users, RefusedLogOnsAndUserChangesAreInTheHistoryWithoutPasswords) {
+    events::StationEvents events(station.folder());
+    Login login(store, station.settingsFile(), dialogs, &events);
+    LoginState state;
+    EXPECT_EQ(login.submit("nobody", "secret-1", "COM1", state), LoginOutcome::Refused);
+    EXPECT_EQ(login.submit("admin", "secret-2", "COM1", state), LoginOutcome::Refused);
+    ASSERT_EQ(login.submit("admin", "583", "COM1", state), LoginOutcome::NewPasswordNeeded);
+    ASSERT_TRUE(login.replaceInitialPassword("admin", "secret-0", "secret-0"));
+    EXPECT_EQ(login.submit("admin", "secret-0", "COM1", state), LoginOutcome::LoggedOn)
+        << "an accepted log-on is the window's entry";
+
+    events.setUser("admin");
+    UserAdministration administration(store, dialogs, &events);
+    dialogs.answerInput("li");
+    dialogs.answerInput("secret-3");
+    ASSERT_TRUE(administration.addUser());
+    dialogs.answerInput("secret-3");
+    dialogs.answerInput("secret-4");
+    ASSERT_TRUE(administration.changePassword("li", *store.find("li")));
+    ASSERT_TRUE(administration.deleteUser(*store.find("li")));
+    dialogs.answerInput("li");
+    dialogs.answerInput("");
+    ASSERT_FALSE(administration.addUser()) << "refused: no entry";
+
+    std::vector<std::string> lines;
+    std::string everything;
+    for (const auto& entry : history::StationHistory::open(station.folder()).entriesFrom(1)) {
+        lines.push_back(entry.user + " " + entry.kind + " " + entry.detail);
+        everything += entry.time + entry.user + entry.station + entry.kind + entry.subject + entry.detail;
+    }
+    std::erase_if(lines,
+                  [](const std::string& line) { return line.find("history-started") != std::string::npos; });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         R"( log-on-refused {"tried":"nobody"})",
+                         R"( log-on-refused {"tried":"admin"})",
+                         R"( user-changed {"name":"admin","role":"Admin","change":"password"})",
+                         R"(admin user-added {"name":"li","role":"Tester"})",
+                         R"(admin user-changed {"name":"li","role":"Tester","change":"password"})",
+                         R"(admin user-removed {"name":"li","role":"Tester"})",
+                     }));
+    EXPECT_EQ(everything.find("secret"), std::string::npos) << "no password in the history";
+    EXPECT_TRUE(dialogs.errors().empty());
 }
 
 TEST(UserRoles, OnlyTheExactTextAdminIsAnAdministrator) {

@@ -1,3 +1,5 @@
+#include "history/detail_json.h"
+#include "history/station_history.h"
 #include "host/app/core/specimen_files.h"
 #include "platform/file_io.h"
 #include "storage/database.h"
@@ -74,6 +76,48 @@ TEST(SpecimenFiles, AKeptSpecimenIsOneWholeDatabaseWithItsValuesAsRecorded) {
     for (const auto& entry : std::filesystem::directory_iterator(station / "output/unassigned")) {
         EXPECT_EQ(entry.path().extension(), ".mdb") << "nothing half-written beside the kept files";
     }
+}
+
+// A kept specimen is an entry specimen-kept (why, which file, method, group, peak); a history that
+// cannot be written keeps no specimen from being kept.
+TEST(SpecimenFiles, AKeptSpecimenIsInTheHistoryAndKeptAllTheSameWhenTheHistoryFails) {
+    vamo::testing::TempFolder station;
+    StationSpecimenFiles files(station.path());
+    events::StationEvents events(station.path());
+    events.setUser("li");
+    files.setEvents(&events);
+    RecordedSpecimen specimen;
+    specimen.library = "conccomp";
+    specimen.peakForce = 352.5f;
+    specimen.notStoredReason = "该组试件已全部试验";
+    specimen.fields = {{"Edit_bh", "C30-7"}};
+    const auto kept = files.keep(specimen);
+    RecordedSpecimen stopped = specimen;
+    stopped.notStoredReason.clear();
+    stopped.stopped = true;
+    const auto keptStopped = files.keep(stopped);
+
+    std::vector<history::Entry> written;
+    for (auto& entry : history::StationHistory::open(station.path()).entriesFrom(1)) {
+        if (entry.kind == history::kind::specimenKept) {
+            written.push_back(std::move(entry));
+        }
+    }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].user, "li");
+    EXPECT_EQ(written[0].subject, "") << "no group file holds it";
+    EXPECT_EQ(written[0].detail, R"({"reason":"该组试件已全部试验","file":"unassigned/)"
+                                     + kept.filename().string()
+                                     + R"(","method":"普通混凝土抗压","group":"C30-7","peak":"352.500"})");
+    EXPECT_EQ(history::detailValue(written[1].detail, "reason"), "已停止");
+    EXPECT_EQ(history::detailValue(written[1].detail, "file"),
+              "unassigned/" + keptStopped.filename().string());
+
+    std::filesystem::remove(history::historyFile(station.path()));
+    std::filesystem::create_directories(history::historyFile(station.path()) / "in-the-way");
+    std::filesystem::path third;
+    EXPECT_NO_THROW(third = files.keep(specimen));
+    EXPECT_TRUE(std::filesystem::exists(third));
 }
 
 using vamo::testing::errorOf;
