@@ -1,32 +1,9 @@
 #include "history/detail_json.h"
 
+#include "platform/json_text.h"
+
 namespace vamo::history {
 namespace {
-
-void appendJsonString(std::string& out, std::string_view text) {
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
 
 void appendUtf8(std::string& out, unsigned long code) {
     if (code < 0x80) {
@@ -209,9 +186,9 @@ DetailJson& DetailJson::text(std::string_view key, std::string_view value) {
     if (!members_.empty()) {
         members_ += ',';
     }
-    appendJsonString(members_, key);
+    platform::appendJsonString(members_, key);
     members_ += ':';
-    appendJsonString(members_, value);
+    platform::appendJsonString(members_, value);
     return *this;
 }
 
@@ -219,7 +196,7 @@ DetailJson& DetailJson::number(std::string_view key, std::int64_t value) {
     if (!members_.empty()) {
         members_ += ',';
     }
-    appendJsonString(members_, key);
+    platform::appendJsonString(members_, key);
     members_ += ':';
     members_ += std::to_string(value);
     return *this;

@@ -63,14 +63,18 @@ NamedTexts readPairs(storage::Database& database, const std::string& statement, 
 
 } // namespace
 
-const std::string& GroupContent::testSetValue(std::string_view key) const {
+const std::string& firstValue(const NamedTexts& rows, std::string_view name) {
     static const std::string none;
-    for (const auto& [name, value] : testSet) {
-        if (name == key) {
+    for (const auto& [rowName, value] : rows) {
+        if (rowName == name) {
             return value;
         }
     }
     return none;
+}
+
+const std::string& GroupContent::testSetValue(std::string_view key) const {
+    return firstValue(testSet, key);
 }
 
 GroupContent readGroupContent(const std::filesystem::path& path) {

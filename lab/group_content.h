@@ -12,6 +12,9 @@ namespace vamo::lab {
 
 using NamedTexts = std::vector<std::pair<std::string, std::string>>;
 
+// The value of the first row named `name`; "" when there is none.
+const std::string& firstValue(const NamedTexts& rows, std::string_view name);
+
 struct SpecimenContent {
     int number = 0;
     NamedTexts results; // the rows of result<n> in order

@@ -31,17 +31,6 @@ Parameter orNull(std::string text) {
     return text;
 }
 
-// The value of the first row named `name`; "" when there is none.
-const std::string& firstValue(const NamedTexts& rows, std::string_view name) {
-    static const std::string none;
-    for (const auto& [rowName, value] : rows) {
-        if (rowName == name) {
-            return value;
-        }
-    }
-    return none;
-}
-
 std::string integerArray(const std::vector<std::string>& numbers) {
     std::string list = "{";
     for (const auto& number : numbers) {

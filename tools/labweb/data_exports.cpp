@@ -35,15 +35,15 @@ void writeGroupHead(JsonWriter& json, const ListedGroup& group) {
         .endObject();
     json.key("method").value(group.method);
     json.key("file").value(group.fileName);
-    json.key("number").value(namedValue(group.testSet, "试件编号"));
+    json.key("number").value(firstValue(group.testSet, "试件编号"));
     json.key("date");
     if (group.testDate.empty()) {
         json.null();
     } else {
         json.value(group.testDate);
     }
-    json.key("valid_force").value(namedValue(group.testSet, "有效力值"));
-    json.key("valid_strength").value(namedValue(group.testSet, "有效强度"));
+    json.key("valid_force").value(firstValue(group.testSet, "有效力值"));
+    json.key("valid_strength").value(firstValue(group.testSet, "有效强度"));
     json.key("invalid").value(isInvalidGroup(group.testSet));
 }
 

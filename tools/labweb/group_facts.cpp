@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::string_view testDateKey = "试件日期";
 
-const std::string& valueOf(const NamedTexts& rows, std::string_view key) {
-    static const std::string none;
-    for (const auto& [name, value] : rows) {
-        if (name == key) {
-            return value;
-        }
-    }
-    return none;
-}
-
 } // namespace
 
 std::vector<ListingColumn> listingColumns(std::string_view method) {
@@ -44,12 +34,12 @@ std::string columnValue(const NamedTexts& testSet, const ListingColumn& column) 
     if (column.key.empty()) {
         return "";
     }
-    const std::string& value = valueOf(testSet, column.key);
+    const std::string& value = firstValue(testSet, column.key);
     return column.key == testDateKey ? shownDate(value) : value;
 }
 
 bool isInvalidGroup(const NamedTexts& testSet) {
-    return valueOf(testSet, "有效力值") == invalidText || valueOf(testSet, "有效强度") == invalidText;
+    return firstValue(testSet, "有效力值") == invalidText || firstValue(testSet, "有效强度") == invalidText;
 }
 
 std::string shownDate(std::string_view stored) {

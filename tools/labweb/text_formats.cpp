@@ -1,5 +1,7 @@
 #include "tools/labweb/text_formats.h"
 
+#include "platform/json_text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -104,36 +106,7 @@ void CsvWriter::row(const std::vector<std::string>& fields) {
 }
 
 std::string jsonString(std::string_view text) {
-    std::string literal = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            literal += "\\\"";
-            break;
-        case '\\':
-            literal += "\\\\";
-            break;
-        case '\n':
-            literal += "\\n";
-            break;
-        case '\r':
-            literal += "\\r";
-            break;
-        case '\t':
-            literal += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
-                literal += "\\u00";
-                literal += hexDigits[byte >> 4];
-                literal += hexDigits[byte & 0xf];
-            } else {
-                literal += c;
-            }
-        }
-    }
-    return literal + "\"";
+    return platform::jsonString(text, platform::JsonEscaping::ForHtml);
 }
 
 void JsonWriter::separate() {

@@ -34,16 +34,6 @@ std::optional<double> epoch(const lab::PgResult& result, int row, int column) {
 
 } // namespace
 
-const std::string& namedValue(const NamedTexts& rows, std::string_view key) {
-    static const std::string none;
-    for (const auto& [name, value] : rows) {
-        if (name == key) {
-            return value;
-        }
-    }
-    return none;
-}
-
 std::string containsPattern(std::string_view text) {
     std::string pattern = "%";
     for (const char c : text) {

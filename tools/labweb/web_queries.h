@@ -114,7 +114,6 @@ struct GroupDetail {
 // when the lab database has no such group or it is marked deleted.
 std::optional<GroupDetail> queryGroup(PgConnection& connection, long long groupId, std::size_t curveBuckets);
 
-// The value of the first row named `key`; "" when there is none.
-const std::string& namedValue(const NamedTexts& rows, std::string_view key);
+using lab::firstValue;
 
 } // namespace vamo::labweb

@@ -1,43 +1,14 @@
 #include "tools/uplink/json_line.h"
 
+#include "platform/json_text.h"
+
 #include <array>
 #include <cstdint>
 
 namespace vamo::uplink {
 
 std::string jsonString(std::string_view text) {
-    static constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                              '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-    std::string literal = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            literal += "\\\"";
-            break;
-        case '\\':
-            literal += "\\\\";
-            break;
-        case '\n':
-            literal += "\\n";
-            break;
-        case '\r':
-            literal += "\\r";
-            break;
-        case '\t':
-            literal += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                literal += "\\u00";
-                literal += hex[byte >> 4];
-                literal += hex[byte & 0x0F];
-            } else {
-                literal += c;
-            }
-        }
-    }
-    return literal + "\"";
+    return platform::jsonString(text);
 }
 
 std::string base64(std::string_view bytes) {

@@ -312,7 +312,7 @@ TEST_F(LabWebTest, AGroupComesWithItsSpecimensAndTheOutlineOfItsCurves) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->group.station, "north");
     EXPECT_EQ(detail->group.testDate, "2024-03-15");
-    EXPECT_EQ(namedValue(detail->group.testSet, "试件编号"), "G1");
+    EXPECT_EQ(firstValue(detail->group.testSet, "试件编号"), "G1");
     ASSERT_EQ(detail->specimens.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const auto& specimen = detail->specimens[static_cast<std::size_t>(i)];

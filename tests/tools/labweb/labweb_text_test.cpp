@@ -197,7 +197,7 @@ TEST(TextFormatsTest, JsonIsEscapedAndNested) {
         .key("big")
         .value(9007199254740991LL)
         .endObject();
-    EXPECT_EQ(json.text(), "{\"text\":\"\\\"\\\\\\n\\t\\u003C/script\\u003E\\u0026\\u0001组\","
+    EXPECT_EQ(json.text(), "{\"text\":\"\\\"\\\\\\n\\t\\u003c/script\\u003e\\u0026\\u0001组\","
                            "\"list\":[1,true,2.5,null,null,{}],\"big\":9007199254740991}");
 }
 
