@@ -5,25 +5,11 @@
 namespace vamo::lab {
 namespace {
 
-constexpr const char* entryColumns = "e.seq, e.time, e.user_name, e.station, e.kind, e.subject, e.detail, "
-                                     "e.content_hash, e.previous_hash, e.entry_hash";
-
 std::vector<history::Entry> entriesOf(const PgResult& result) {
     std::vector<history::Entry> entries;
     entries.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) {
-        history::Entry entry;
-        entry.seq = result.integer(row, 0);
-        entry.time = result.text(row, 1);
-        entry.user = result.text(row, 2);
-        entry.station = result.text(row, 3);
-        entry.kind = result.text(row, 4);
-        entry.subject = result.text(row, 5);
-        entry.detail = result.text(row, 6);
-        entry.contentHash = result.text(row, 7);
-        entry.previousHash = result.text(row, 8);
-        entry.entryHash = result.text(row, 9);
-        entries.push_back(std::move(entry));
+        entries.push_back(historyEntryAt(result, row));
     }
     return entries;
 }
@@ -54,12 +40,27 @@ constexpr const char* findingSelect =
 
 } // namespace
 
+history::Entry historyEntryAt(const PgResult& result, int row) {
+    history::Entry entry;
+    entry.seq = result.integer(row, 0);
+    entry.time = result.text(row, 1);
+    entry.user = result.text(row, 2);
+    entry.station = result.text(row, 3);
+    entry.kind = result.text(row, 4);
+    entry.subject = result.text(row, 5);
+    entry.detail = result.text(row, 6);
+    entry.contentHash = result.text(row, 7);
+    entry.previousHash = result.text(row, 8);
+    entry.entryHash = result.text(row, 9);
+    return entry;
+}
+
 std::vector<history::Entry> groupHistory(PgConnection& connection, long long labGroupId) {
     // A deleted group's life ends with its group-deleted entry; one deleted without such an entry ends
     // with what was mirrored before it was found gone. A later group of the same file name is another
     // group of the lab database.
     auto result = connection.exec(
-        std::string("select ") + entryColumns
+        std::string("select ") + historyEntryColumns
             + " from groups g join history_entries e on e.station_id = g.station_id and e.subject = "
               "g.file_name "
               "where g.id = $1 and (g.deleted_at is null or (g.deleted_seq is not null and e.seq <= "
@@ -77,7 +78,7 @@ std::vector<history::Entry> groupHistory(PgConnection& connection, const std::st
     if (group.rows() == 1) {
         return groupHistory(connection, group.integer(0, 0));
     }
-    auto result = connection.exec(std::string("select ") + entryColumns
+    auto result = connection.exec(std::string("select ") + historyEntryColumns
                                       + " from history_entries e join stations s on s.id = e.station_id "
                                         "where s.station_key = $1 and e.subject = $2 order by e.seq",
                                   {stationKey, fileName});

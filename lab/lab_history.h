@@ -11,6 +11,14 @@
 // it first read them, and what it found wrong with a station's history or its group files.
 namespace vamo::lab {
 
+// The columns of an entry of table history_entries (as `e`), in the order historyEntryAt reads them.
+inline constexpr const char* historyEntryColumns =
+    "e.seq, e.time, e.user_name, e.station, e.kind, e.subject, e.detail, e.content_hash, e.previous_hash, "
+    "e.entry_hash";
+
+// The entry of row `row` of a result that selected historyEntryColumns.
+history::Entry historyEntryAt(const PgResult& result, int row);
+
 // The entries of one group of the lab database, in order: those naming its file, from the start of the
 // group's life (its group-created or group-adopted entry) to its deletion when it is deleted. Empty when
 // there is no such group or the lab holds no entry of it. Throws LabDatabaseError.

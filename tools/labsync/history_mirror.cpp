@@ -2,6 +2,7 @@
 
 #include "history/detail_json.h"
 #include "history/station_check.h"
+#include "lab/lab_history.h"
 #include "storage/database.h"
 #include "storage/query.h"
 
@@ -13,27 +14,9 @@ namespace {
 
 constexpr std::size_t entriesPerStatement = 500;
 
-constexpr const char* labEntryColumns =
-    "seq, time, user_name, station, kind, subject, detail, content_hash, previous_hash, entry_hash";
-
 // What tells two versions of an entry apart: the hash of its content and the hash it names.
 std::string fingerprint(const history::Entry& entry) {
     return history::entryHash(entry) + entry.entryHash;
-}
-
-history::Entry labEntry(const PgResult& rows, int row) {
-    history::Entry entry;
-    entry.seq = rows.integer(row, 0);
-    entry.time = rows.text(row, 1);
-    entry.user = rows.text(row, 2);
-    entry.station = rows.text(row, 3);
-    entry.kind = rows.text(row, 4);
-    entry.subject = rows.text(row, 5);
-    entry.detail = rows.text(row, 6);
-    entry.contentHash = rows.text(row, 7);
-    entry.previousHash = rows.text(row, 8);
-    entry.entryHash = rows.text(row, 9);
-    return entry;
 }
 
 // Every entry of the history file, read without writing to it (a read-only connection).
@@ -112,11 +95,11 @@ HistoryMirror::HistoryMirror(PgConnection& connection, long long stationId,
       outputFolder_(stationFolder / "output"),
       report_(std::move(report)),
       settleNs_(settleNs) {
-    auto rows = connection_.exec(std::string("select ") + labEntryColumns
-                                     + " from history_entries where station_id = $1 order by seq",
+    auto rows = connection_.exec(std::string("select ") + historyEntryColumns
+                                     + " from history_entries e where station_id = $1 order by seq",
                                  {stationId_});
     for (int row = 0; row < rows.rows(); ++row) {
-        history::Entry entry = labEntry(rows, row);
+        history::Entry entry = historyEntryAt(rows, row);
         mirrored_.emplace(entry.seq, fingerprint(entry));
         if (row + 1 == rows.rows()) {
             lastMirrored_ = std::move(entry);
@@ -356,12 +339,12 @@ void HistoryMirror::record(const std::vector<HistoryFinding>& findings) {
 
 std::vector<history::Entry> HistoryMirror::labEntriesOf(const std::string& subject) {
     auto rows =
-        connection_.exec(std::string("select ") + labEntryColumns
-                             + " from history_entries where station_id = $1 and subject = $2 order by seq",
+        connection_.exec(std::string("select ") + historyEntryColumns
+                             + " from history_entries e where station_id = $1 and subject = $2 order by seq",
                          {stationId_, subject});
     std::vector<history::Entry> entries;
     for (int row = 0; row < rows.rows(); ++row) {
-        entries.push_back(labEntry(rows, row));
+        entries.push_back(historyEntryAt(rows, row));
     }
     return entries;
 }
