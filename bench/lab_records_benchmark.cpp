@@ -9,7 +9,7 @@
 #include "lab/lab_query.h"
 #include "lab/lab_schema.h"
 #include "platform/file_identity.h"
-#include "tests/support/command_output.h"
+#include "tests/support/lab_server.h"
 #include "tools/labsync/station_identity.h"
 #include "tools/labsync/station_mirror.h"
 
@@ -171,23 +171,8 @@ int main(int argc, char** argv) {
         fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vamo-lab-benchmark";
         fs::remove_all(work);
         fs::create_directories(work / "stations");
-        // The server's folder is reached by the user postgres when run as root.
-        fs::permissions(work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                  | fs::perms::others_read | fs::perms::others_exec);
-        const std::string script = LAB_DB_SCRIPT;
-        std::string connection =
-            vamo::testing::checkedOutput("'" + script + "' start '" + (work / "server").string() + "'");
-        connection.erase(connection.find_last_not_of('\n') + 1);
-        connection = connection.substr(connection.find_last_of('\n') + 1);
-        struct ServerStop {
-            std::string command;
-            ~ServerStop() {
-                try {
-                    vamo::testing::checkedOutput(command);
-                } catch (const std::exception&) {
-                }
-            }
-        } stop{"'" + script + "' stop '" + (work / "server").string() + "'"};
+        const vamo::testing::FolderLabServer labServer(LAB_DB_SCRIPT, work);
+        const std::string& connection = labServer.connectionString();
 
         {
             vamo::lab::PgConnection pg(connection);

@@ -8,7 +8,7 @@
 #include "lab/pg.h"
 #include "platform/local_time.h"
 #include "platform/number_text.h"
-#include "tests/support/command_output.h"
+#include "tests/support/lab_server.h"
 #include "tools/labweb/web_server.h"
 #include "tools/labweb/web_users.h"
 
@@ -110,23 +110,8 @@ int main(int argc, char** argv) {
         fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vamo-lab-web-benchmark";
         fs::remove_all(work);
         fs::create_directories(work);
-        // The server's folder is reached by the user postgres when run as root.
-        fs::permissions(work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                  | fs::perms::others_read | fs::perms::others_exec);
-        const std::string script = LAB_DB_SCRIPT;
-        std::string connection =
-            vamo::testing::checkedOutput("'" + script + "' start '" + (work / "server").string() + "'");
-        connection.erase(connection.find_last_not_of('\n') + 1);
-        connection = connection.substr(connection.find_last_of('\n') + 1);
-        struct ServerStop {
-            std::string command;
-            ~ServerStop() {
-                try {
-                    vamo::testing::checkedOutput(command);
-                } catch (const std::exception&) {
-                }
-            }
-        } stop{"'" + script + "' stop '" + (work / "server").string() + "'"};
+        const vamo::testing::FolderLabServer labServer(LAB_DB_SCRIPT, work);
+        const std::string& connection = labServer.connectionString();
 
         long long group = 0;
         {

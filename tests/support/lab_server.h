@@ -133,4 +133,37 @@ private:
     bool available_ = true;
 };
 
+// A server of the lab database in `folder`/server (scripts/lab-db.sh), started at construction and
+// stopped at destruction, for the benchmarks that keep their work folder. `folder` is made reachable
+// for the user postgres, as the server runs as that user when this runs as root.
+class FolderLabServer {
+public:
+    FolderLabServer(const std::filesystem::path& script, const std::filesystem::path& folder)
+        : stopCommand_("'" + script.string() + "' stop '" + (folder / "server").string() + "'") {
+        namespace fs = std::filesystem;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                    | fs::perms::others_read | fs::perms::others_exec);
+        connectionString_ =
+            checkedOutput("'" + script.string() + "' start '" + (folder / "server").string() + "'");
+        connectionString_.erase(connectionString_.find_last_not_of('\n') + 1);
+        connectionString_ = connectionString_.substr(connectionString_.find_last_of('\n') + 1);
+    }
+    ~FolderLabServer() {
+        try {
+            checkedOutput(stopCommand_);
+        } catch (const std::exception&) {
+        }
+    }
+    FolderLabServer(const FolderLabServer&) = delete;
+    FolderLabServer& operator=(const FolderLabServer&) = delete;
+
+    // The superuser's connection string of the server's database "lab".
+    const std::string& connectionString() const { return connectionString_; }
+
+private:
+    std::string stopCommand_;
+    std::string connectionString_;
+};
+
 } // namespace vamo::testing
