@@ -3,10 +3,10 @@
 //     history, built through the library: the group files as the plug-ins write them, the entries as the
 //     plug-ins record them;
 //   - the history's cost per specimen store for a specimen with a 50 000-point curve, its digest handed
-//     over as the host hands it: attaching the history, reading what it recorded of the group and the
-//     group's content before the store, the curve's point count, the content after it and the entry, and
-//     what the entry adds to the commit (the history's journal: a commit of two files) — against the same
-//     store without the history;
+//     over as the host hands it: reading what the history recorded of the group and the group's content
+//     before the store, the curve's point count, the content after it and the entry pending in the group
+//     file, and what the entry adds to the commit (the pending rows, and the append to the history after
+//     the group file's commit) — against the same store without the history;
 //   - the real completion of such a specimen by the conccomp plug-in's code, for comparison;
 //   - vamodesk --verify of the whole station (every value of every group file read).
 // The last line: "history: <GROUPS> groups: append per specimen: A ms, verify: V s".
@@ -44,10 +44,20 @@ using vamo::history::NewEntry;
 constexpr int kSpecimens = 3;
 constexpr int kSmallCurvePoints = 40;
 constexpr int kLongCurvePoints = 50000;
-constexpr int kStoreRounds = 8;
+constexpr int kStoreRounds = 16;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The commit times vary with the disk's syncs: their medians are compared.
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 double mean(const std::vector<double>& values) {
@@ -165,11 +175,12 @@ void writeLongCurve(const fs::path& station) {
 
 // The parts of one store of specimen n (as the plug-in's completion makes it) and what the history adds.
 struct StoreTimes {
-    double historyMs = 0.0; // attach, before, after, entry, detach
+    double historyMs = 0.0; // before, after, pending entry
     double commitMs = 0.0;
 };
 
-StoreTimes storeSpecimen(const fs::path& station, const fs::path& groupPath, bool withHistory) {
+StoreTimes storeSpecimen(const fs::path& station, vamo::history::HistoryConnection& connection,
+                         const fs::path& groupPath, bool withHistory) {
     StoreTimes times;
     const std::string source = "[;database=" + (station / "db" / "temp_mdb.mdb").string() + "].[temp]";
     auto group = vamo::storage::Database::open(groupPath.string());
@@ -178,7 +189,7 @@ StoreTimes storeSpecimen(const fs::path& station, const fs::path& groupPath, boo
     std::optional<vamo::plugin::GroupHistory> history;
     if (withHistory) {
         handed = vamo::plugin::handedCurveDigest(station, "temp_mdb.mdb", "temp");
-        history.emplace(group, station, "张工");
+        history.emplace(group, connection.at(station), station, "张工");
     }
     times.historyMs += millisecondsSince(start);
     vamo::storage::Transaction transaction(group);
@@ -220,7 +231,11 @@ StoreTimes storeSpecimen(const fs::path& station, const fs::path& groupPath, boo
         times.historyMs += millisecondsSince(start);
     }
     start = Clock::now();
-    transaction.commit();
+    if (history) {
+        history->commit(transaction);
+    } else {
+        transaction.commit();
+    }
     times.commitMs = millisecondsSince(start);
     start = Clock::now();
     history.reset();
@@ -291,24 +306,26 @@ int main(int argc, char** argv) {
     }
     history.append({"张工", "单位/设备", std::string(vamo::history::kind::groupCreated),
                     withPath.filename().string(), "{}", vamo::history::groupContentHash(withPath)});
+    // The plug-in keeps the history open from its first entry on.
+    vamo::history::HistoryConnection connection;
     std::vector<double> historyMs;
     std::vector<double> commitWithMs;
     std::vector<double> commitWithoutMs;
     for (int round = 0; round < kStoreRounds; ++round) {
-        const StoreTimes with = storeSpecimen(station, withPath, true);
-        const StoreTimes without = storeSpecimen(station, withoutPath, false);
+        const StoreTimes with = storeSpecimen(station, connection, withPath, true);
+        const StoreTimes without = storeSpecimen(station, connection, withoutPath, false);
         historyMs.push_back(with.historyMs);
         commitWithMs.push_back(with.commitMs);
         commitWithoutMs.push_back(without.commitMs);
     }
-    const double commitExtraMs = std::max(0.0, mean(commitWithMs) - mean(commitWithoutMs));
+    const double commitExtraMs = std::max(0.0, median(commitWithMs) - median(commitWithoutMs));
     const double appendMs = mean(historyMs) + commitExtraMs;
-    std::printf(
-        "store of a %d-point specimen, the history's part: %.2f ms of work (attach, content before and "
-        "after, entry, detach), commit %.2f ms with the entry and %.2f ms without (%d stores each, "
-        "specimens 1-%d)\n",
-        kLongCurvePoints, mean(historyMs), mean(commitWithMs), mean(commitWithoutMs), kStoreRounds,
-        kStoreRounds);
+    std::printf("store of a %d-point specimen, the history's part: %.2f ms of work (content before and "
+                "after, pending entry), commit %.2f ms with the entry and %.2f ms without (medians of %d "
+                "stores each, "
+                "specimens 1-%d)\n",
+                kLongCurvePoints, mean(historyMs), median(commitWithMs), median(commitWithoutMs),
+                kStoreRounds, kStoreRounds);
 
     // The real completion of such a specimen, its entry included.
     QuietDialogs dialogs;

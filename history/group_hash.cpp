@@ -5,6 +5,7 @@
 #include "platform/ascii_text.h"
 #include "storage/query.h"
 
+#include <algorithm>
 #include <set>
 
 namespace vamo::history {
@@ -48,6 +49,27 @@ std::int64_t storedPointCount(storage::Database& database, const std::string& ta
 }
 
 } // namespace
+
+SpecimenDigest digestSpecimen(storage::Database& groupFile, int k, bool withResults, bool withCurve,
+                              const KnownCurve* knownCurve, bool checkPointCounts) {
+    SpecimenDigest specimen{k, {}, std::nullopt};
+    std::optional<NamedRows> rows;
+    if (withResults) {
+        rows = readNamedRows(groupFile, "result" + std::to_string(k), "result_name", "str");
+    }
+    if (withCurve) {
+        const std::string curve = "result_point" + std::to_string(k);
+        if (knownCurve != nullptr
+            && (!checkPointCounts || storedPointCount(groupFile, curve) == knownCurve->points)) {
+            specimen.curve = *knownCurve;
+        } else {
+            specimen.curve = storedCurveDigest(groupFile, curve);
+        }
+    }
+    specimen.hash =
+        specimenHash(k, rows, specimen.curve ? std::optional(specimen.curve->digest) : std::nullopt);
+    return specimen;
+}
 
 std::string specimenHash(int specimen, const std::optional<NamedRows>& results,
                          const std::optional<std::string>& curveDigest) {
@@ -112,6 +134,7 @@ GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownC
                         bool checkPointCounts) {
     // The specimens' tables by number, read from one list of the file's tables.
     bool hasTestSet = false;
+    bool hasPending = false;
     std::set<int> withResults;
     std::set<int> withCurve;
     for (const auto& table : groupFile.tableNames()) {
@@ -121,6 +144,8 @@ GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownC
             withResults.insert(*j);
         } else if (platform::equalsIgnoringCase(table, "test_set")) {
             hasTestSet = true;
+        } else if (platform::equalsIgnoringCase(table, kPendingTable)) {
+            hasPending = true;
         }
     }
     if (!hasTestSet) {
@@ -133,25 +158,41 @@ GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownC
     group.testSet = readNamedRows(groupFile, "test_set", "name", "str");
     std::vector<std::string> hashes;
     for (const int k : numbers) {
-        SpecimenDigest specimen{k, {}, std::nullopt};
-        std::optional<NamedRows> rows;
-        if (withResults.count(k) != 0) {
-            rows = readNamedRows(groupFile, "result" + std::to_string(k), "result_name", "str");
+        const auto known = knownCurves.find(k);
+        group.specimens.push_back(
+            digestSpecimen(groupFile, k, withResults.count(k) != 0, withCurve.count(k) != 0,
+                           known != knownCurves.end() ? &known->second : nullptr, checkPointCounts));
+        hashes.push_back(group.specimens.back().hash);
+    }
+    group.contentHash = groupContentHash(group.testSet, hashes);
+    if (hasPending) {
+        group.pending = readPendingEntries(groupFile);
+    }
+    return group;
+}
+
+GroupDigest digestChangedGroup(storage::Database& groupFile, const GroupDigest& before,
+                               const std::optional<std::pair<int, KnownCurve>>& changedSpecimen) {
+    GroupDigest group;
+    group.testSet = readNamedRows(groupFile, "test_set", "name", "str");
+    group.specimens = before.specimens;
+    if (changedSpecimen) {
+        const int k = changedSpecimen->first;
+        const std::string n = std::to_string(k);
+        SpecimenDigest changed =
+            digestSpecimen(groupFile, k, groupFile.hasTable("result" + n),
+                           groupFile.hasTable("result_point" + n), &changedSpecimen->second, false);
+        const auto place = std::find_if(group.specimens.begin(), group.specimens.end(),
+                                        [k](const SpecimenDigest& specimen) { return specimen.number >= k; });
+        if (place != group.specimens.end() && place->number == k) {
+            *place = std::move(changed);
+        } else {
+            group.specimens.insert(place, std::move(changed));
         }
-        if (withCurve.count(k) != 0) {
-            const std::string curve = "result_point" + std::to_string(k);
-            const auto known = knownCurves.find(k);
-            if (known != knownCurves.end()
-                && (!checkPointCounts || storedPointCount(groupFile, curve) == known->second.points)) {
-                specimen.curve = known->second;
-            } else {
-                specimen.curve = storedCurveDigest(groupFile, curve);
-            }
-        }
-        specimen.hash =
-            specimenHash(k, rows, specimen.curve ? std::optional(specimen.curve->digest) : std::nullopt);
+    }
+    std::vector<std::string> hashes;
+    for (const auto& specimen : group.specimens) {
         hashes.push_back(specimen.hash);
-        group.specimens.push_back(std::move(specimen));
     }
     group.contentHash = groupContentHash(group.testSet, hashes);
     return group;

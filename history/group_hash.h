@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/curve_digest.h"
+#include "history/pending_entries.h"
 #include "storage/database.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ struct GroupDigest {
     std::string contentHash;
     NamedRows testSet;
     std::vector<SpecimenDigest> specimens; // ascending
+    // The entries the file's last change wrote for the history (not part of the content).
+    std::optional<PendingEntries> pending;
     const SpecimenDigest* specimen(int number) const;
 };
 
@@ -52,6 +55,17 @@ struct GroupDigest {
 // storage::DatabaseError when the file cannot be read or has no test_set.
 GroupDigest digestGroup(storage::Database& groupFile, const std::map<int, KnownCurve>& knownCurves = {},
                         bool checkPointCounts = true);
+
+// The content of a group file after a change made in the open transaction in which `before` was read:
+// its test_set rows read again, and specimen k of `changedSpecimen` (its curve the one given) when the
+// change stored one; the other specimens, which the change did not touch, taken from `before`.
+GroupDigest digestChangedGroup(storage::Database& groupFile, const GroupDigest& before,
+                               const std::optional<std::pair<int, KnownCurve>>& changedSpecimen);
+
+// One specimen's digest: its result rows read when `withResults`, its curve when `withCurve` (taken as
+// `knownCurve` when one is given, as for digestGroup).
+SpecimenDigest digestSpecimen(storage::Database& groupFile, int k, bool withResults, bool withCurve,
+                              const KnownCurve* knownCurve, bool checkPointCounts);
 
 // The content hash of the group file at `path`, every value read.
 std::string groupContentHash(const std::filesystem::path& groupFile);

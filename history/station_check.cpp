@@ -263,6 +263,11 @@ std::string GroupCheck::text() const {
         return subject + ": changed outside the program" + (what.empty() ? "" : " (" + what + ")")
                + (last ? ", last recorded by entry " + std::to_string(last->seq) : "");
     }
+    case Status::Pending: {
+        const auto& waiting = pending.entries.back();
+        return subject + ": its last change (" + waiting.kind + ", " + waiting.time
+               + ") is not in the history yet; the station appends it when it starts";
+    }
     case Status::Unknown:
         return subject + ": not in the history";
     case Status::Unreadable:
@@ -284,6 +289,12 @@ GroupCheck checkGroupDigest(std::string subject, const GroupDigest& digest,
     check.last = *reference;
     if (digest.contentHash == reference->contentHash) {
         check.status = GroupCheck::Status::Intact;
+        return check;
+    }
+    if (digest.pending
+        && pendingWaits(*digest.pending, check.subject, entriesOfSubject, digest.contentHash)) {
+        check.status = GroupCheck::Status::Pending;
+        check.pending = *digest.pending;
         return check;
     }
     check.status = GroupCheck::Status::ChangedOutside;
@@ -389,6 +400,7 @@ std::string VerifyReport::summary() const {
         {VerifyFinding::Kind::FileDeleted, "files deleted outside the program"},
         {VerifyFinding::Kind::FileUnknown, "files not in the history"},
         {VerifyFinding::Kind::FileUnreadable, "files unreadable"},
+        {VerifyFinding::Kind::EntryPending, "changes waiting for their entries"},
     };
     std::string counted;
     for (const auto& [kindOf, name] : names) {
@@ -452,6 +464,9 @@ VerifyReport verifyStation(const std::filesystem::path& stationFolder) {
             } else if (check.status == GroupCheck::Status::Unreadable) {
                 report.findings.push_back(
                     {VerifyFinding::Kind::FileUnreadable, subject, reference->seq, check.text()});
+            } else if (check.status == GroupCheck::Status::Pending) {
+                report.findings.push_back(
+                    {VerifyFinding::Kind::EntryPending, subject, reference->seq, check.text()});
             }
         }
         checkContentBefore(subject, presentLife(ofSubject), report.findings);

@@ -53,6 +53,7 @@ struct GroupCheck {
     enum class Status {
         Intact, // its content is what its last entry recorded
         ChangedOutside, // its content is not: changed outside the program
+        Pending, // its content is what the entries of its last change record, not yet in the history
         Unknown, // no entry names it
         Unreadable, // it cannot be read as a group file
     };
@@ -63,6 +64,7 @@ struct GroupCheck {
     std::vector<int> changedSpecimens; // of a file changed outside the program
     bool otherValuesChanged = false; // changed outside, but no specimen: its test_set rows
     std::string error; // why it is unreadable
+    PendingEntries pending; // of a file whose last change waits for its entries
 
     // One line: "SNKY-1$28.mdb: changed outside the program (specimen 2)", "... : intact", ...
     std::string text() const;
@@ -106,6 +108,7 @@ struct VerifyFinding {
         FileDeleted, // gone without a group-deleted entry
         FileUnknown, // a group file no entry names
         FileUnreadable,
+        EntryPending, // a file's last change whose entries are not in the history yet
     };
     Kind kind = Kind::FileChanged;
     std::string subject;

@@ -1,6 +1,8 @@
 #include "history/station_history.h"
 
 #include "history/field_hash.h"
+#include "history/pending_entries.h"
+#include "platform/file_identity.h"
 #include "platform/local_time.h"
 #include "platform/log.h"
 #include "platform/station_identity.h"
@@ -15,20 +17,14 @@
 namespace vamo::history {
 namespace {
 
-constexpr std::string_view kAttachedSchema = "vamo_history";
 constexpr const char* kEntryColumns =
     "seq,time,user,station,kind,subject,detail,content_hash,previous_hash,entry_hash";
 
-std::string historyTable(bool attached) {
-    return attached ? std::string(kAttachedSchema) + ".history" : std::string("history");
-}
-
-std::vector<Entry> readEntries(storage::Database& database, bool attached, const std::string& condition,
+std::vector<Entry> readEntries(storage::Database& database, const std::string& condition,
                                const std::vector<std::string>& values) {
-    storage::Query query(database,
-                         std::string("select ") + kEntryColumns + " from " + historyTable(attached)
-                             + condition + " order by seq",
-                         values);
+    storage::Query query(
+        database, std::string("select ") + kEntryColumns + " from history" + condition + " order by seq",
+        values);
     std::vector<Entry> entries;
     entries.reserve(query.rowCount());
     for (; !query.eof(); query.next()) {
@@ -40,41 +36,47 @@ std::vector<Entry> readEntries(storage::Database& database, bool attached, const
     return entries;
 }
 
-std::optional<Entry> lastEntryFor(storage::Database& database, bool attached, std::string_view subject) {
-    auto entries = readEntries(database, attached,
-                               " where subject=? and seq=(select max(seq) from " + historyTable(attached)
-                                   + " where subject=?)",
-                               {std::string(subject), std::string(subject)});
+std::optional<Entry> lastEntryFor(storage::Database& database, std::string_view subject) {
+    auto entries =
+        readEntries(database, " where subject=? and seq=(select max(seq) from history where subject=?)",
+                    {std::string(subject), std::string(subject)});
     if (entries.empty()) {
         return std::nullopt;
     }
     return std::move(entries.back());
 }
 
-// Appends the entry inside the caller's open transaction.
-Entry appendEntry(storage::Database& database, bool attached, const NewEntry& fresh) {
-    const std::string table = historyTable(attached);
-    Entry entry{0,
-                {},
+// The last entry of the chain: the one a new entry follows.
+struct ChainEnd {
+    std::int64_t seq = 0;
+    std::string entryHash = std::string(kNoHash);
+};
+
+ChainEnd chainEnd(storage::Database& database) {
+    ChainEnd end;
+    const storage::Query last(database, "select seq,entry_hash from history order by seq desc limit 1");
+    if (!last.eof()) {
+        end = {last.integerField("seq"), last.field("entry_hash")};
+    }
+    return end;
+}
+
+// Appends the entry after `end` inside the caller's open transaction; `end` becomes the new entry.
+Entry appendEntry(storage::Database& database, const NewEntry& fresh, ChainEnd& end) {
+    Entry entry{end.seq + 1,
+                fresh.time.empty()
+                    ? platform::formatLocalTime(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S")
+                    : fresh.time,
                 fresh.user,
                 fresh.station,
                 fresh.kind,
                 fresh.subject,
                 fresh.detail,
                 fresh.contentHash,
-                std::string(kNoHash),
+                end.entryHash,
                 {}};
-    {
-        storage::Query last(database, "select seq,entry_hash from " + table + " order by seq desc limit 1");
-        if (!last.eof()) {
-            entry.seq = last.integerField("seq");
-            entry.previousHash = last.field("entry_hash");
-        }
-    }
-    ++entry.seq;
-    entry.time = platform::formatLocalTime(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S");
     entry.entryHash = entryHash(entry);
-    storage::PreparedStatement insert(database, "insert into " + table + "(" + kEntryColumns
+    storage::PreparedStatement insert(database, std::string("insert into history(") + kEntryColumns
                                                     + ") values(?,?,?,?,?,?,?,?,?,?)");
     insert.bindInteger(1, entry.seq)
         .bindText(2, entry.time)
@@ -87,6 +89,7 @@ Entry appendEntry(storage::Database& database, bool attached, const NewEntry& fr
         .bindText(9, entry.previousHash)
         .bindText(10, entry.entryHash)
         .run();
+    end = {entry.seq, entry.entryHash};
     return entry;
 }
 
@@ -96,9 +99,12 @@ void createHistoryFile(const std::filesystem::path& path) {
     const auto making = path.parent_path() / ".vamo-history-in-making.mdb";
     std::error_code ignored;
     std::filesystem::remove(making, ignored);
-    std::filesystem::remove(making.string() + "-journal", ignored);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(making.string() + suffix, ignored);
+    }
     try {
         auto database = storage::Database::create(making.string());
+        database.useWriteAheadLog();
         storage::Transaction transaction(database);
         database.execute(
             "Create Table history(seq int PRIMARY KEY,time memo,user memo,station memo,kind memo,"
@@ -139,6 +145,25 @@ std::filesystem::path historyFile(const std::filesystem::path& stationFolder) {
     return stationFolder / "output" / "history.mdb";
 }
 
+std::optional<HistoryIdentity> historyIdentity(const std::filesystem::path& stationFolder) {
+    const auto file = historyFile(stationFolder);
+    const auto identity = platform::regularFileIdentity(file);
+    if (!identity) {
+        return std::nullopt;
+    }
+    // An empty log (one a reader made) holds no entry: the same state as none.
+    auto log = platform::regularFileIdentity(file.string() + "-wal");
+    if (log && log->size == 0) {
+        log.reset();
+    }
+    return HistoryIdentity{*identity, log};
+}
+
+bool identitySettled(const HistoryIdentity& identity, std::int64_t readStartNs, std::int64_t settleNs) {
+    return platform::identitySettled(identity.file, readStartNs, settleNs)
+           && (!identity.log || platform::identitySettled(*identity.log, readStartNs, settleNs));
+}
+
 std::string stationText(const std::filesystem::path& stationFolder) {
     namespace link = platform::upload_link;
     platform::StationIdentity identity;
@@ -164,7 +189,15 @@ StationHistory StationHistory::open(const std::filesystem::path& stationFolder) 
     if (!std::filesystem::exists(path, ignored)) {
         createHistoryFile(path);
     }
-    return StationHistory(storage::Database::open(path.string()));
+    auto database = storage::Database::openKeepingLog(path.string());
+    try {
+        // A history made by an earlier version keeps a rollback journal until it is opened alone.
+        database.useWriteAheadLog();
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Records,
+                             std::string("the station history keeps its rollback journal: ") + error.what());
+    }
+    return StationHistory(std::move(database));
 }
 
 std::optional<StationHistory> StationHistory::openExisting(const std::filesystem::path& stationFolder) {
@@ -173,12 +206,13 @@ std::optional<StationHistory> StationHistory::openExisting(const std::filesystem
     if (!std::filesystem::exists(path, ignored)) {
         return std::nullopt;
     }
-    return StationHistory(storage::Database::open(path.string()));
+    return StationHistory(storage::Database::openKeepingLog(path.string()));
 }
 
 Entry StationHistory::append(const NewEntry& entry) {
     storage::Transaction transaction(database_);
-    Entry appended = appendEntry(database_, false, entry);
+    ChainEnd end = chainEnd(database_);
+    Entry appended = appendEntry(database_, entry, end);
     transaction.commit();
     return appended;
 }
@@ -187,23 +221,53 @@ std::vector<Entry> StationHistory::append(const std::vector<NewEntry>& entries) 
     storage::Transaction transaction(database_);
     std::vector<Entry> appended;
     appended.reserve(entries.size());
+    ChainEnd end = chainEnd(database_);
     for (const auto& entry : entries) {
-        appended.push_back(appendEntry(database_, false, entry));
+        appended.push_back(appendEntry(database_, entry, end));
+    }
+    transaction.commit();
+    return appended;
+}
+
+std::vector<Entry> StationHistory::appendPending(const PendingEntries& pending) {
+    if (pending.entries.empty()) {
+        return {};
+    }
+    storage::Transaction transaction(database_);
+    // The chain's end and the subject's last entry, in one query.
+    const storage::Query last(
+        database_,
+        "select seq,entry_hash,(select entry_hash from history where subject=? order by "
+        "seq desc limit 1) as subject_hash from history order by seq desc limit 1",
+        {pending.entries.front().subject});
+    ChainEnd end;
+    std::string subjectHash;
+    if (!last.eof()) {
+        end = {last.integerField("seq"), last.field("entry_hash")};
+        subjectHash = last.field("subject_hash");
+    }
+    if (subjectHash != pending.afterHash) {
+        return {};
+    }
+    std::vector<Entry> appended;
+    appended.reserve(pending.entries.size());
+    for (const auto& entry : pending.entries) {
+        appended.push_back(appendEntry(database_, entry, end));
     }
     transaction.commit();
     return appended;
 }
 
 std::vector<Entry> StationHistory::entriesFor(std::string_view subject) const {
-    return readEntries(database_, false, " where subject=?", {std::string(subject)});
+    return readEntries(database_, " where subject=?", {std::string(subject)});
 }
 
 std::optional<Entry> StationHistory::lastFor(std::string_view subject) const {
-    return lastEntryFor(database_, false, subject);
+    return lastEntryFor(database_, subject);
 }
 
 std::vector<Entry> StationHistory::entriesFrom(std::int64_t seq) const {
-    return readEntries(database_, false, " where seq>=?", {std::to_string(seq)});
+    return readEntries(database_, " where seq>=?", {std::to_string(seq)});
 }
 
 std::int64_t StationHistory::lastSeq() const {
@@ -211,35 +275,19 @@ std::int64_t StationHistory::lastSeq() const {
     return last.integerField("last");
 }
 
-AttachedHistory::AttachedHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder)
-    : groupFile_(groupFile) {
-    const auto path = historyFile(stationFolder);
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
-        createHistoryFile(path);
+StationHistory& HistoryConnection::at(const std::filesystem::path& stationFolder) {
+    const auto file = historyFile(stationFolder);
+    const auto identity = platform::regularFileIdentity(file);
+    if (history_ && file == file_ && identity && identity->device == device_ && identity->inode == inode_) {
+        return *history_;
     }
-    groupFile_.attach(path.string(), kAttachedSchema);
-}
-
-AttachedHistory::~AttachedHistory() {
-    try {
-        groupFile_.detach(kAttachedSchema);
-    } catch (const std::exception& error) {
-        platform::logWarning(platform::LogArea::Records,
-                             std::string("the station history stays attached: ") + error.what());
-    }
-}
-
-Entry AttachedHistory::append(const NewEntry& entry) {
-    return appendEntry(groupFile_, true, entry);
-}
-
-std::vector<Entry> AttachedHistory::entriesFor(std::string_view subject) const {
-    return readEntries(groupFile_, true, " where subject=?", {std::string(subject)});
-}
-
-std::optional<Entry> AttachedHistory::lastFor(std::string_view subject) const {
-    return lastEntryFor(groupFile_, true, subject);
+    history_.reset();
+    auto history = StationHistory::open(stationFolder);
+    const auto opened = platform::regularFileIdentity(file);
+    file_ = file;
+    device_ = opened ? opened->device : 0;
+    inode_ = opened ? opened->inode : 0;
+    return history_.emplace(std::move(history));
 }
 
 std::string groupSubject(const std::filesystem::path& groupFile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_identity.h"
 #include "storage/database.h"
 
 #include <cstdint>
@@ -25,8 +26,8 @@
 //           entry_hash TEXT)           -- entryHash() of the entry
 //   index history_subject on history(subject)
 //
-// The file keeps a rollback journal, so that an entry can commit in one transaction with the group
-// file whose change it records (AttachedHistory).
+// The file keeps a write-ahead log: an entry costs one sync. The entries of a change to a group file
+// are first written into the group file with the change (pending_entries.h).
 namespace vamo::history {
 
 namespace kind {
@@ -62,7 +63,12 @@ struct Entry {
 
 struct NewEntry {
     std::string user, station, kind, subject, detail, contentHash;
+    std::string time = {}; // "yyyy-MM-dd HH:mm:ss"; "" for the time of appending
+
+    friend bool operator==(const NewEntry&, const NewEntry&) = default;
 };
+
+struct PendingEntries;
 
 // SHA-256 over seq (decimal), time, user, station, kind, subject, detail, content_hash and previous_hash,
 // each length-prefixed (FieldHash), as 64 hex digits.
@@ -70,6 +76,19 @@ std::string entryHash(const Entry& entry);
 
 // output/history.mdb of the station folder.
 std::filesystem::path historyFile(const std::filesystem::path& stationFolder);
+
+// What tells one state of a station's history from another without reading it: the identities of the file
+// and of its write-ahead log, which holds the latest entries until they are folded into the file.
+struct HistoryIdentity {
+    platform::FileIdentity file;
+    std::optional<platform::FileIdentity> log;
+
+    friend bool operator==(const HistoryIdentity&, const HistoryIdentity&) = default;
+};
+// None when the station has no history file.
+std::optional<HistoryIdentity> historyIdentity(const std::filesystem::path& stationFolder);
+// platform::identitySettled for both files.
+bool identitySettled(const HistoryIdentity& identity, std::int64_t readStartNs, std::int64_t settleNs);
 
 // The station identity text of the entries: the unit and device names and the device number of
 // shangchuan/pz_set.ini, joined by "/" ("" when none is set or the file cannot be read).
@@ -87,6 +106,9 @@ public:
     Entry append(const NewEntry& entry);
     // Appends the entries in order in one transaction: all of them or none.
     std::vector<Entry> append(const std::vector<NewEntry>& entries);
+    // Appends the pending entries of a group file in one transaction, when they still follow the last
+    // entry of their subject; none when they were appended before.
+    std::vector<Entry> appendPending(const PendingEntries& pending);
 
     std::vector<Entry> entriesFor(std::string_view subject) const;
     std::optional<Entry> lastFor(std::string_view subject) const;
@@ -103,29 +125,18 @@ private:
     mutable storage::Database database_;
 };
 
-// The history attached to the connection of a group file, so that an entry commits in the same
-// transaction as the change it records: made before the group file's transaction begins, alive until it
-// has ended (the history is detached then). The history is made when the station has none.
-//
-//     AttachedHistory history(groupFile, stationFolder);
-//     storage::Transaction transaction(groupFile);
-//     ... the change ...
-//     history.append(entry);
-//     transaction.commit();
-class AttachedHistory {
+// One connection to a station's history, kept open by its owner (a plug-in, from its load to its
+// unload): a history opened for each entry would cost a sync of the whole file when it is closed again.
+// Opened again when the station folder changes or the file was replaced.
+class HistoryConnection {
 public:
-    AttachedHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder);
-    ~AttachedHistory();
-    AttachedHistory(const AttachedHistory&) = delete;
-    AttachedHistory& operator=(const AttachedHistory&) = delete;
-
-    // Inside the group file's open transaction.
-    Entry append(const NewEntry& entry);
-    std::vector<Entry> entriesFor(std::string_view subject) const;
-    std::optional<Entry> lastFor(std::string_view subject) const;
+    StationHistory& at(const std::filesystem::path& stationFolder);
 
 private:
-    storage::Database& groupFile_;
+    std::optional<StationHistory> history_;
+    std::filesystem::path file_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 // The subject of a group file: its name relative to output/.

@@ -112,10 +112,20 @@ StartReport startStationHistory(const std::filesystem::path& stationFolder, cons
                                           + " deleted it; not adopted");
                 continue;
             }
-            const GroupCheck check = checkGroupFile(history, file);
+            GroupCheck check = checkGroupFile(history, file);
+            std::int64_t checkedSeq = lastSeq;
+            if (check.status == GroupCheck::Status::Pending) {
+                // The program ended between a change of the group and its entries: appended now.
+                const auto appended = history.appendPending(check.pending);
+                report.completed.push_back(name);
+                if (!appended.empty()) {
+                    checkedSeq = appended.back().seq;
+                }
+                check = checkGroupFile(history, file);
+            }
             if (check.status == GroupCheck::Status::Intact) {
                 if (identity) {
-                    checkedNow[name] = {lastSeq, *identity};
+                    checkedNow[name] = {checkedSeq, *identity};
                 }
             } else {
                 report.warnings.push_back(check.text() + "; not adopted");

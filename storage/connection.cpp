@@ -38,7 +38,8 @@ bool isUriSafe(unsigned char c) {
 
 } // namespace
 
-Connection::Connection(std::string path, int openFlags, std::string_view purpose) : path_(std::move(path)) {
+Connection::Connection(std::string path, int openFlags, std::string_view purpose, bool keepJournalMode)
+    : path_(std::move(path)) {
     const std::string uri = fileUri(path_, false);
     const int result = sqlite3_open_v2(uri.c_str(), &handle_, openFlags | SQLITE_OPEN_URI, nullptr);
     if (result != SQLITE_OK) {
@@ -47,7 +48,7 @@ Connection::Connection(std::string path, int openFlags, std::string_view purpose
         throw DatabaseError("cannot " + std::string(purpose) + " database '" + path_ + "': " + reason);
     }
     try {
-        configure(purpose);
+        configure(purpose, keepJournalMode);
     } catch (...) {
         sqlite3_close(handle_);
         throw;
@@ -58,7 +59,7 @@ Connection::~Connection() {
     sqlite3_close(handle_);
 }
 
-void Connection::configure(std::string_view purpose) {
+void Connection::configure(std::string_view purpose, bool keepJournalMode) {
     sqlite3_extended_result_codes(handle_, 1);
     // Double quotes always name identifiers; the dialect layer has already turned the callers'
     // double-quoted strings into literals.
@@ -74,7 +75,9 @@ void Connection::configure(std::string_view purpose) {
     }
     // One file at rest (no WAL), and a write that returns is on disk; a reader leaves the file as it is.
     if (sqlite3_db_readonly(handle_, "main") != 1) {
-        run("PRAGMA journal_mode=DELETE");
+        if (!keepJournalMode) {
+            run("PRAGMA journal_mode=DELETE");
+        }
         run("PRAGMA synchronous=FULL");
     }
     run("PRAGMA foreign_keys=OFF");

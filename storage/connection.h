@@ -15,8 +15,10 @@ class Connection {
 public:
     // Opens the file (never creates it unless openFlags say so) with the settings every database
     // of the station uses: rollback journal, synchronous=FULL, a 5 s busy timeout, no foreign keys.
-    // Throws "cannot <purpose> database '<path>': <reason>".
-    Connection(std::string path, int openFlags, std::string_view purpose = "open");
+    // With `keepJournalMode` the file keeps the journal mode it has (a write-ahead log other
+    // connections may hold open meanwhile). Throws "cannot <purpose> database '<path>': <reason>".
+    Connection(std::string path, int openFlags, std::string_view purpose = "open",
+               bool keepJournalMode = false);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -38,7 +40,7 @@ public:
     void detachPending() noexcept;
 
 private:
-    void configure(std::string_view purpose);
+    void configure(std::string_view purpose, bool keepJournalMode);
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -112,6 +112,13 @@ Database Database::openReadOnly(const std::string& path) {
     return Database(std::move(connection));
 }
 
+Database Database::openKeepingLog(const std::string& path) {
+    requireDatabaseFile(path);
+    auto connection = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE, "open", true);
+    checkPassword(*connection, std::nullopt);
+    return Database(std::move(connection));
+}
+
 Database Database::create(const std::string& path, const std::optional<std::string>& password) {
     const auto file = fileSystemPath(path);
     std::error_code error;
@@ -197,65 +204,6 @@ void Database::useRollbackJournal() {
     if (!mode.step() || cellText(mode.cell(0), false) != "delete") {
         throw DatabaseError("database '" + path() + "' cannot leave its write-ahead log");
     }
-}
-
-namespace {
-
-bool isPlainName(std::string_view name) {
-    if (name.empty()) {
-        return false;
-    }
-    for (const char c : name) {
-        const bool plain =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!plain) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-void Database::attach(const std::string& path, std::string_view schema) {
-    if (!isPlainName(schema)) {
-        throw DatabaseError("cannot attach database '" + path + "': '" + std::string(schema)
-                            + "' is no plain schema name");
-    }
-    Connection& database = connection();
-    database.detachPending();
-    const auto file = fileSystemPath(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) == 0) {
-        throw DatabaseError("cannot attach database '" + path + "': file not found or not a database");
-    }
-    // mode=rw: an attached file is never created.
-    Statement attachFile(database, "ATTACH DATABASE ?1 AS " + quotedIdentifier(schema), "attach " + path);
-    attachFile.bindText(1, fileUri(path, false) + "?mode=rw");
-    attachFile.runToEnd();
-    try {
-        const std::string name = quotedIdentifier(schema);
-        // Checks that it is a database, and gives it the settings of every station database.
-        database.run("SELECT count(*) FROM " + name + ".sqlite_schema");
-        database.run("PRAGMA " + name + ".journal_mode=DELETE");
-        database.run("PRAGMA " + name + ".synchronous=FULL");
-    } catch (...) {
-        sqlite3_exec(database.handle(), ("DETACH DATABASE " + quotedIdentifier(schema)).c_str(), nullptr,
-                     nullptr, nullptr);
-        throw;
-    }
-}
-
-void Database::detach(std::string_view schema) {
-    Connection& database = connection();
-    {
-        Statement attached(database, "SELECT 1 FROM pragma_database_list WHERE name = ?1", "attached files");
-        attached.bindText(1, schema);
-        if (!attached.step()) {
-            return;
-        }
-    }
-    database.run("DETACH DATABASE " + quotedIdentifier(schema));
 }
 
 std::vector<std::string> Database::tableNames() const {

@@ -35,6 +35,9 @@ public:
     // Opens an existing unprotected file for reading only: nothing is ever written to it (not even the
     // rollback of an interrupted write, which fails instead until a writer has opened the file).
     static Database openReadOnly(const std::string& path);
+    // Opens an existing unprotected file that keeps a write-ahead log (useWriteAheadLog) for reading and
+    // writing, leaving its journal mode as it is: other connections may hold it open meanwhile.
+    static Database openKeepingLog(const std::string& path);
 
     // Creates an empty database file (header written), protected when a non-empty password is
     // given. The file must not exist yet, nor a symbolic link of that name.
@@ -62,16 +65,6 @@ public:
     void useWriteAheadLog();
     // Back to the one-file form every other database has (the log is folded into the file).
     void useRollbackJournal();
-
-    // Attaches the existing database file at `path` under `schema` for reading and writing, so that a
-    // transaction of this database writes both files and commits them together: both keep a rollback
-    // journal, which SQLite commits atomically across attached files (a crash leaves both written or
-    // neither). Statements name its tables as schema.table. Not inside a transaction; `schema` is a
-    // plain name (ASCII letters, digits, '_'). Throws DatabaseError when the file is missing or no
-    // database.
-    void attach(const std::string& path, std::string_view schema);
-    // Detaches what attach() attached; nothing when it is not attached. Not inside a transaction.
-    void detach(std::string_view schema);
 
     // The tables of the file in the order they were created, without internal ones.
     std::vector<std::string> tableNames() const;

@@ -156,6 +156,8 @@ std::string checkWarning(const history::GroupCheck& check) {
         }
         return text;
     }
+    case Status::Pending:
+        return "最后一次修改尚未记入历史记录 (程序下次启动时补记)";
     case Status::Unknown:
         return "历史记录中没有这个记录文件, 无法确认它未被改动";
     case Status::Unreadable:

@@ -136,13 +136,14 @@ void replaceEvaluationRows(storage::Database& groupFile, const std::vector<rules
     }
 }
 
-// Writes the evaluation of the group whole or not at all: the test_set rows and their entry in the
-// station history (group-evaluated, or group-evaluated-again for a group evaluated before) in a
-// transaction on the group file, the summary row in one on the summary database. The summary commits
-// first and the group file last, so that a group file holds its evaluation only when everything was
+// Writes the evaluation of the group whole or not at all: the test_set rows and their entry for the
+// station history (group-evaluated, or group-evaluated-again for a group evaluated before, pending until
+// the commit) in a transaction on the group file, the summary row in one on the summary database. The summary
+// commits first and the group file last, so that a group file holds its evaluation only when everything was
 // written; one that does not is evaluated again by 结束一组, which replaces rather than adds.
-void storeEvaluation(const std::filesystem::path& stationFolder, storage::Database& groupFile, int count,
-                     const std::string& user, const std::vector<rules::NamedValue>& testSetRows,
+void storeEvaluation(const std::filesystem::path& stationFolder, history::StationHistory& stationHistory,
+                     storage::Database& groupFile, int count, const std::string& user,
+                     const std::vector<rules::NamedValue>& testSetRows,
                      const std::optional<std::vector<SummaryValue>>& summaryValues) {
     // The engine does not name the database in every message; the operator needs to know which it is.
     const auto writeTo = [](storage::Database& database, auto&& write) {
@@ -158,7 +159,7 @@ void storeEvaluation(const std::filesystem::path& stationFolder, storage::Databa
     };
     try {
         auto summary = openSummaryDatabase(stationFolder);
-        plugin::GroupHistory history(groupFile, stationFolder, user);
+        plugin::GroupHistory history(groupFile, stationHistory, stationFolder, user);
         storage::Transaction groupWrite(groupFile);
         writeTo(groupFile, [&] {
             history.readBefore();
@@ -179,7 +180,7 @@ void storeEvaluation(const std::filesystem::path& stationFolder, storage::Databa
                 summaryWrite.commit();
             });
         }
-        writeTo(groupFile, [&] { groupWrite.commit(); });
+        writeTo(groupFile, [&] { history.commit(groupWrite); });
     } catch (const std::exception& error) {
         throw plugin::PluginError(std::string(kEvaluationIncomplete) + error.what());
     }
@@ -202,8 +203,8 @@ void evaluate_group(plugin::PluginModule& module, storage::Database& groupFile, 
     if (summaryWanted) {
         summary = summaryRow(module, group, outcome, services);
     }
-    storeEvaluation(module.stationFolder(), groupFile, count, module.record().set_gly,
-                    rules::groupTestSetRows(rule.family, outcome), summary);
+    storeEvaluation(module.stationFolder(), module.stationHistory(), groupFile, count,
+                    module.record().set_gly, rules::groupTestSetRows(rule.family, outcome), summary);
 
     // Shown only once the evaluation is stored.
     for (int specimen : outcome.marked) {

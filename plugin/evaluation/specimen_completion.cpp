@@ -81,15 +81,16 @@ std::string resultRow(const plugin::SpecimenResults& results, std::string_view n
     return {};
 }
 
-// Stores specimen n whole or not at all, with its entry in the station history (specimen-stored) in the
-// same transaction; returns the raised count. The curve's digest is the one the host handed over when it
-// counts the points copied, else it is computed from the stored points.
+// Stores specimen n whole or not at all, with its entry for the station history (specimen-stored) pending
+// in the same transaction, appended once it has committed; returns the raised count. The curve's digest is
+// the one the host handed over when it counts the points copied, else it is computed from the stored points.
 std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& panel,
-                          const std::filesystem::path& stationFolder, const EndOneArguments& arguments,
-                          const plugin::SpecimenResults& results, const std::string& user) {
+                          history::StationHistory& stationHistory, const std::filesystem::path& stationFolder,
+                          const EndOneArguments& arguments, const plugin::SpecimenResults& results,
+                          const std::string& user) {
     const auto handedDigest =
         plugin::handedCurveDigest(stationFolder, arguments.curveFile, arguments.curveTable);
-    plugin::GroupHistory history(groupFile, stationFolder, user);
+    plugin::GroupHistory history(groupFile, stationHistory, stationFolder, user);
     storage::Transaction transaction(groupFile);
     history.readBefore();
     const int specimen = plugin::readTestedCount(groupFile) + 1;
@@ -133,7 +134,7 @@ std::string storeSpecimen(storage::Database& groupFile, plugin::PanelModel& pane
                        .text("curve_digest", curve.digest)
                        .text("specimen_hash", after.specimen(specimen)->hash),
                    after.contentHash);
-    transaction.commit();
+    history.commit(transaction);
     panel.setGridCell(1, tested + 1, results.gridForce);
     panel.setGridCell(2, tested + 1, results.gridSecond);
     return raised;
@@ -211,8 +212,8 @@ std::int32_t completeSpecimen(plugin::PluginModule& module, const EndOneArgument
     module.closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
     const plugin::SpecimenResults results = specimenResults(panel, method, arguments, marker);
-    record.curorder =
-        storeSpecimen(groupFile, panel, module.stationFolder(), arguments, results, record.set_gly);
+    record.curorder = storeSpecimen(groupFile, panel, module.stationHistory(), module.stationFolder(),
+                                    arguments, results, record.set_gly);
     module.setSpecimenStored(true);
 
     // The group of this specimen: the evaluation of a complete group moves the panel on to the next one.

@@ -1,7 +1,9 @@
 #include "plugin/frame/group_history.h"
 
+#include "platform/local_time.h"
 #include "platform/log.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace vamo::plugin {
@@ -11,20 +13,32 @@ constexpr std::string_view kTesterKey = "试验人";
 
 } // namespace
 
-GroupHistory::GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder,
-                           std::string user)
+GroupHistory::GroupHistory(storage::Database& groupFile, history::StationHistory& history,
+                           const std::filesystem::path& stationFolder, std::string user)
     : groupFile_(groupFile),
-      history_(groupFile, stationFolder),
+      history_(history),
       subject_(history::groupSubject(groupFile.path())),
       user_(std::move(user)),
       station_(history::stationText(stationFolder)) {
 }
 
 void GroupHistory::readBefore() {
-    life_ = history::presentLife(history_.entriesFor(subject_));
+    auto entries = history_.entriesFor(subject_);
+    life_ = history::presentLife(entries);
     recorded_ = history::recordedSpecimens(life_);
-    const history::GroupDigest before = history::digestGroup(groupFile_, recorded_.curves, false);
+    before_ = history::digestGroup(groupFile_, recorded_.curves, false);
+    const history::GroupDigest& before = before_;
+    history::GroupCheck check = history::checkGroupDigest(subject_, before, entries);
+    if (check.status == history::GroupCheck::Status::Pending) {
+        // The program ended before it appended the entries of the group's last change.
+        history_.appendPending(check.pending);
+        entries = history_.entriesFor(subject_);
+        life_ = history::presentLife(entries);
+        recorded_ = history::recordedSpecimens(life_);
+        check = history::checkGroupDigest(subject_, before, entries);
+    }
     contentBefore_ = before.contentHash;
+    pending_ = {entries.empty() ? std::string() : entries.back().entryHash, {}};
     // A plug-in loaded again since the group's start (after 打印报告) knows no tester: the group's own.
     if (user_.empty()) {
         for (const auto& [name, value] : before.testSet) {
@@ -36,7 +50,6 @@ void GroupHistory::readBefore() {
     }
     // What differs from the history's last record of the group, when something does: named in the entry.
     foundChanged_.clear();
-    const history::GroupCheck check = history::checkGroupDigest(subject_, before, life_);
     if (check.status == history::GroupCheck::Status::ChangedOutside) {
         foundChanged_ = history::changedParts(check);
     }
@@ -44,20 +57,35 @@ void GroupHistory::readBefore() {
 
 history::GroupDigest
 GroupHistory::digestAfter(const std::optional<std::pair<int, history::KnownCurve>>& newCurve) {
-    auto curves = recorded_.curves;
-    if (newCurve) {
-        curves[newCurve->first] = newCurve->second;
-    }
-    return history::digestGroup(groupFile_, curves, false);
+    return history::digestChangedGroup(groupFile_, before_, newCurve);
 }
 
-history::Entry GroupHistory::record(std::string_view kind, history::DetailJson detail,
-                                    const std::string& contentAfter) {
+void GroupHistory::record(std::string_view kind, history::DetailJson detail,
+                          const std::string& contentAfter) {
     detail.text("content_before", contentBefore_);
     if (!foundChanged_.empty()) {
         detail.text("found_changed", foundChanged_);
     }
-    return history_.append({user_, station_, std::string(kind), subject_, detail.json(), contentAfter});
+    pending_.entries.push_back(
+        {user_, station_, std::string(kind), subject_, detail.json(), contentAfter,
+         platform::formatLocalTime(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S")});
+    history::writePendingEntries(groupFile_, pending_);
+}
+
+void GroupHistory::commit(storage::Transaction& transaction) {
+    transaction.commit();
+    if (pending_.entries.empty()) {
+        return;
+    }
+    try {
+        history_.appendPending(pending_);
+    } catch (const std::exception& error) {
+        platform::logWarning(platform::LogArea::Plugin,
+                             "the entries of the change to " + subject_
+                                 + " stay pending in the group file until the station starts again: "
+                                 + error.what());
+    }
+    pending_.entries.clear();
 }
 
 bool GroupHistory::evaluatedBefore() const {

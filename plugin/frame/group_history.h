@@ -5,35 +5,43 @@
 #include "history/station_check.h"
 #include "history/station_history.h"
 #include "storage/database.h"
+#include "storage/transaction.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The plug-in's entries in the station history of the group files it writes. An entry commits in the
-// transaction of the change it records: the history is attached to the group file's connection, the
-// entry written after the change and before the commit, so that a crash leaves both or neither.
+// The plug-in's entries in the station history of the group files it writes. The entries of a change are
+// written into the group file in the transaction of the change (history_pending) and appended to the
+// history when it has committed: a crash between the two leaves them pending in the group file, and the
+// next start of the station, or the next change of the group, appends them.
 namespace vamo::plugin {
 
 class GroupHistory {
 public:
-    // Attaches the station's history to the group file's connection: before the group file's
-    // transaction begins; alive until it has ended. `user` is the tester of the group's run (the one the
-    // host handed to dll_test_start, the logged-on user); when none is known, the group's 试验人.
-    GroupHistory(storage::Database& groupFile, const std::filesystem::path& stationFolder, std::string user);
+    // `history` is the station's (kept open by the plug-in). `user` is the tester of the group's run (the
+    // one the host handed to dll_test_start, the logged-on user); when none is known, the group's 试验人.
+    GroupHistory(storage::Database& groupFile, history::StationHistory& history,
+                 const std::filesystem::path& stationFolder, std::string user);
 
     // Inside the transaction, before the change: reads what the history recorded of the group and the
-    // content as found (the curves of the stored specimens taken as recorded, not read again).
+    // content as found (the curves of the stored specimens taken as recorded, not read again); appends
+    // the entries an earlier change left pending first.
     void readBefore();
-    // Inside the transaction, after the change: the group's content (the curves taken as recorded, and
-    // `newCurve` for the curve of a specimen the change stored, so that it is not read again either).
+    // Inside the transaction, after the change: the group's content. The change touched its test_set rows
+    // and, when it stored one, the specimen of `newCurve` (with that curve): these are read again, the
+    // other specimens taken as found before.
     history::GroupDigest
     digestAfter(const std::optional<std::pair<int, history::KnownCurve>>& newCurve = std::nullopt);
     // Inside the transaction, after the change: the entry of `kind` with `detail` and, last in the detail,
     // "content_before" (and "found_changed", what differed from the last record, when the file was changed
-    // outside the program), with the group's content hash after the change.
-    history::Entry record(std::string_view kind, history::DetailJson detail, const std::string& contentAfter);
+    // outside the program), with the group's content hash after the change; written pending into the
+    // group file.
+    void record(std::string_view kind, history::DetailJson detail, const std::string& contentAfter);
+    // Commits the group file's transaction, then appends the entries recorded in it. The change stands
+    // once committed: when the entries cannot be appended now, that is logged and they stay pending.
+    void commit(storage::Transaction& transaction);
 
     // What the history recorded of the group's present life (after readBefore()).
     const std::vector<history::Entry>& presentLife() const { return life_; }
@@ -41,14 +49,16 @@ public:
 
 private:
     storage::Database& groupFile_;
-    history::AttachedHistory history_;
+    history::StationHistory& history_;
     std::string subject_;
     std::string user_;
     std::string station_;
     std::vector<history::Entry> life_;
     history::RecordedSpecimens recorded_;
+    history::GroupDigest before_;
     std::string contentBefore_;
     std::string foundChanged_;
+    history::PendingEntries pending_;
 };
 
 // group-created for the group file just made at `groupFile` (whole, under a temporary name, then renamed),

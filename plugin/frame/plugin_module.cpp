@@ -135,7 +135,7 @@ std::int32_t PluginModule::set_sh_param(const ShParamArguments& arguments) {
     }
     closeGroupFile();
     auto groupFile = storage::Database::open(path.string());
-    GroupHistory history(groupFile, services_.stationFolder(), record_.set_gly);
+    GroupHistory history(groupFile, stationHistory(), services_.stationFolder(), record_.set_gly);
     storage::Transaction transaction(groupFile);
     history.readBefore();
     const std::string before = readTestedCountText(groupFile);
@@ -145,7 +145,7 @@ std::int32_t PluginModule::set_sh_param(const ShParamArguments& arguments) {
                        history::DetailJson().text("tested", record_.curorder).text("before", before),
                        history.digestAfter().contentHash);
     }
-    transaction.commit();
+    history.commit(transaction);
     return 1;
 }
 

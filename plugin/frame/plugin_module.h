@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/station_history.h"
 #include "platform/dialogs.h"
 #include "plugin/frame/calendar_date.h"
 #include "plugin/frame/method_descriptor.h"
@@ -47,6 +48,8 @@ public:
     platform::Dialogs& dialogs() { return services_.dialogs; }
     HostEdges& hostEdges() { return hostEdges_; }
     std::filesystem::path stationFolder() const { return services_.stationFolder(); }
+    // The station's history, kept open from the first entry to the unload.
+    history::StationHistory& stationHistory() { return history_.at(stationFolder()); }
 
     // ModalShow: the panel model, created on the first call and reused until Modalclose.
     PanelModel& openPanel();
@@ -89,6 +92,7 @@ private:
     sh_set_all_m record_;
     std::optional<PanelModel> panel_;
     std::optional<storage::Database> groupFile_;
+    history::HistoryConnection history_;
     HostEdges hostEdges_;
     bool specimenStored_ = false;
     // The content of a group file the operator was told was changed outside the program.

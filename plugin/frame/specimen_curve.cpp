@@ -81,7 +81,8 @@ std::optional<history::KnownCurve> handedCurveDigest(const std::filesystem::path
                                                      std::string_view curveTable) {
     try {
         curveSource(stationFolder, curveFile, curveTable); // the names checked
-        auto curve = storage::Database::open((stationFolder / "db" / std::string(curveFile)).string());
+        auto curve =
+            storage::Database::openReadOnly((stationFolder / "db" / std::string(curveFile)).string());
         return history::readHandedCurveDigest(curve, curveTable);
     } catch (const std::exception&) {
         return std::nullopt; // the digest is then computed from the stored points

@@ -1,5 +1,6 @@
 #include "history/detail_json.h"
 #include "history/station_check.h"
+#include "history/station_start.h"
 #include "storage/query.h"
 #include "storage/transaction.h"
 #include "tests/history/history_fixture.h"
@@ -61,57 +62,53 @@ TEST(HistoryCrash, KilledWhileAppendingLeavesAWholeChain) {
     }
 }
 
-TEST(HistoryCrash, AnEntryAndTheChangeItRecordsCommitTogether) {
+TEST(HistoryCrash, AChangeAndItsEntryAreBothThereAfterTheStart) {
     HistoryStation station;
-    const auto groupPath = station.file("SNKY-1$28.mdb");
+    const std::string name = "SNKY-1$28.mdb";
+    const auto groupPath = station.file(name);
+    testing::writeGroupFile(groupPath, testing::groupKeys("普通混凝土抗压", "1"), {});
     {
-        auto group = storage::Database::create(groupPath.string());
-        group.execute("Create Table stored(n int)");
+        auto group = storage::Database::open(groupPath.string());
+        group.execute("insert into test_set(name,str) values('counter','0')");
     }
+    startStationHistory(station.folder(), "test");
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         killWhileRunning(std::chrono::milliseconds(150 + 41 * round), [&] {
             auto group = storage::Database::open(groupPath.string());
-            for (int n = 0;; ++n) {
-                AttachedHistory history(group, station.folder());
-                storage::Transaction transaction(group);
-                group.execute("insert into stored(n) values(?)", {std::to_string(round * 1000000 + n)});
-                history.append({"张工", "站", std::string(kind::specimenStored), "SNKY-1$28.mdb",
-                                DetailJson().number("specimen", round * 1000000 + n).json(), ""});
-                transaction.commit();
+            HistoryConnection connection;
+            for (int n = round * 1000000 + 1;; ++n) {
+                HistoryStation::changeGroup(connection.at(station.folder()), group, name,
+                                            "update test_set set str='" + std::to_string(n)
+                                                + "' where name='counter'",
+                                            DetailJson().number("counter", n).json(), true);
             }
         });
-        auto group = storage::Database::open(groupPath.string());
-        std::set<std::string> stored;
-        for (storage::Query rows(group, "select n from stored"); !rows.eof(); rows.next()) {
-            stored.insert(rows.field("n"));
-        }
+        // The start appends the entry of a change the kill left pending.
+        const StartReport start = startStationHistory(station.folder(), "test");
+        EXPECT_TRUE(start.warnings.empty()) << start.warnings.front();
         const auto history = StationHistory::open(station.folder());
         const auto entries = history.entriesFrom(1);
-        EXPECT_TRUE(checkChain(entries).empty());
-        std::set<std::string> logged;
-        for (const auto& entry : entries) {
-            logged.insert(detailValue(entry.detail, "specimen").value_or("?"));
+        EXPECT_TRUE(checkChain(entries).empty()) << checkChain(entries).front().text();
+        EXPECT_EQ(checkGroupFile(history, groupPath).status, GroupCheck::Status::Intact);
+        // Every change of the round has its entry, once, in order, up to the last one committed.
+        std::string counter;
+        {
+            auto group = storage::Database::open(groupPath.string());
+            counter = storage::Query(group, "select str from test_set where name='counter'").field("str");
         }
-        EXPECT_EQ(stored, logged) << "a change without its entry, or an entry without its change";
-        EXPECT_FALSE(stored.empty());
+        std::vector<std::string> logged;
+        for (const auto& entry : entries) {
+            if (const auto value = detailValue(entry.detail, "counter");
+                value && std::stoll(*value) > round * 1000000) {
+                logged.push_back(*value);
+            }
+        }
+        ASSERT_FALSE(logged.empty()) << "the child changed nothing";
+        EXPECT_EQ(logged.back(), counter);
+        EXPECT_EQ(std::stoll(logged.back()) - round * 1000000, static_cast<long long>(logged.size()))
+            << "an entry missing or twice";
     }
-}
-
-TEST(HistoryCrash, AFailedChangeLeavesNoEntry) {
-    HistoryStation station;
-    const auto groupPath = station.file("SNKY-1$28.mdb");
-    auto group = storage::Database::create(groupPath.string());
-    group.execute("Create Table stored(n int)");
-    {
-        AttachedHistory history(group, station.folder());
-        storage::Transaction transaction(group);
-        history.append({"张工", "站", std::string(kind::specimenStored), "SNKY-1$28.mdb", "{}", ""});
-        EXPECT_ANY_THROW(group.execute("insert into missing_table(n) values(1)"));
-    }
-    EXPECT_EQ(StationHistory::open(station.folder()).lastSeq(), 0);
-    // The history is detached again: the group file works on its own.
-    group.execute("insert into stored(n) values(1)");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "history/group_hash.h"
+#include "history/pending_entries.h"
 #include "history/station_history.h"
+#include "storage/transaction.h"
 #include "tests/support/command_output.h"
 #include "tests/support/group_file_fixture.h"
 #include "tests/support/temp_station.h"
@@ -42,6 +44,27 @@ public:
                                 + specimen.curve->digest + "\",\"specimen_hash\":\"" + specimen.hash + "\"}",
                             digest.contentHash});
         }
+    }
+
+    // A change of group `name` (open as `group`) as the program makes it: `sql`, and its entry (kind
+    // specimen-stored, `detail`, the content hash after it) pending in the group file, in one transaction;
+    // then, when `append`, the entry appended to the history. Returns the pending entries.
+    static history::PendingEntries changeGroup(history::StationHistory& history, storage::Database& group,
+                                               const std::string& name, const std::string& sql,
+                                               const std::string& detail, bool append) {
+        storage::Transaction transaction(group);
+        const auto last = history.lastFor(name);
+        group.execute(sql);
+        history::PendingEntries pending{
+            last ? last->entryHash : "",
+            {{"张工", "站", std::string(history::kind::specimenStored), name, detail,
+              history::digestGroup(group).contentHash, "2026-12-13 08:00:00"}}};
+        history::writePendingEntries(group, pending);
+        transaction.commit();
+        if (append) {
+            history.appendPending(pending);
+        }
+        return pending;
     }
 
     // Runs SQL on a file with the sqlite3 program, as anyone with the file could, and puts its

@@ -232,5 +232,59 @@ TEST(StationStart, AFileTheHistoryDeletedIsNotAdoptedAgain) {
     EXPECT_NE(report.warnings[0].find("deleted it"), std::string::npos) << report.warnings[0];
 }
 
+// A change committed with its entry pending in the group file, the program ended before appending it.
+class PendingChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        station.recordGroup(name, 2);
+        startStationHistory(station.folder(), "v");
+        auto history = StationHistory::open(station.folder());
+        auto group = storage::Database::open(station.file(name).string());
+        pending = HistoryStation::changeGroup(history, group, name,
+                                              "update result2 set str='399.00' where result_name='峰值'",
+                                              DetailJson().number("specimen", 2).json(), false);
+    }
+
+    HistoryStation station;
+    const std::string name = "SNKY-1$28.mdb";
+    PendingEntries pending;
+};
+
+TEST_F(PendingChange, IsReportedUntilTheStartAppendsItOnce) {
+    const GroupCheck check = checkGroupFile(station.folder(), name);
+    EXPECT_EQ(check.status, GroupCheck::Status::Pending);
+    EXPECT_EQ(check.text(), "SNKY-1$28.mdb: its last change (specimen-stored, 2026-12-13 08:00:00) is not in "
+                            "the history yet; the station appends it when it starts");
+    const VerifyReport before = verifyStation(station.folder());
+    ASSERT_EQ(before.findings.size(), 1u) << allFindings(before);
+    EXPECT_EQ(before.findings[0].kind, VerifyFinding::Kind::EntryPending);
+    EXPECT_EQ(before.summary(),
+              "history: 3 entries, 1 groups: NOT intact: 1 changes waiting for their entries");
+
+    const StartReport start = startStationHistory(station.folder(), "v");
+    EXPECT_EQ(start.completed, std::vector<std::string>{name});
+    EXPECT_TRUE(start.warnings.empty()) << start.warnings.front();
+    EXPECT_TRUE(verifyStation(station.folder()).intact()) << allFindings(verifyStation(station.folder()));
+    auto history = StationHistory::open(station.folder());
+    const auto last = history.lastFor(name);
+    EXPECT_EQ(last->seq, 4);
+    EXPECT_EQ(last->time, "2026-12-13 08:00:00") << "the time of the change, not of the start";
+    EXPECT_EQ(last->contentHash, pending.entries[0].contentHash);
+
+    // Appended once: the same entries again, or the next start, add nothing.
+    EXPECT_TRUE(history.appendPending(pending).empty());
+    EXPECT_TRUE(startStationHistory(station.folder(), "v").completed.empty());
+    EXPECT_EQ(history.lastSeq(), 4);
+}
+
+TEST_F(PendingChange, IsNotTakenForAFileChangedOutsideAfterIt) {
+    station.editOutside(name, "update result1 set str='1.00' where result_name='峰值'");
+    EXPECT_EQ(checkGroupFile(station.folder(), name).status, GroupCheck::Status::ChangedOutside);
+    const StartReport start = startStationHistory(station.folder(), "v");
+    EXPECT_TRUE(start.completed.empty());
+    ASSERT_EQ(start.warnings.size(), 1u);
+    EXPECT_EQ(StationHistory::open(station.folder()).lastSeq(), 3) << "nothing appended";
+}
+
 } // namespace
 } // namespace vamo::history

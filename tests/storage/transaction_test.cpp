@@ -115,49 +115,5 @@ TEST(ConcurrentWriters, AWriteWaitsForAnotherConnectionInsteadOfFailingAtOnce) {
     EXPECT_EQ(rowsOf(station, "select * from test_nu", {"ID", "SYBH"}), (Rows{{"1", "B001"}, {"2", "A001"}}));
 }
 
-TEST(AttachedDatabase, WritesOfBothFilesCommitOrRollBackTogether) {
-    TempFolder folder;
-    const std::string mainPath = folder.file("SNKY-1$28.mdb");
-    const std::string logPath = folder.file("history.mdb");
-    auto group = Database::create(mainPath);
-    group.execute("Create Table stored(n int)");
-    Database::create(logPath).execute("Create Table log(n int)");
-
-    group.attach(logPath, "attached_log");
-    {
-        Transaction dropped(group);
-        group.execute("insert into stored(n) values(1)");
-        group.execute("insert into attached_log.log(n) values(1)");
-    }
-    {
-        Transaction kept(group);
-        group.execute("insert into stored(n) values(2)");
-        group.execute("insert into attached_log.log(n) values(2)");
-        kept.commit();
-    }
-    group.detach("attached_log");
-    group.detach("attached_log"); // nothing attached any more: nothing to do
-    EXPECT_ANY_THROW(group.execute("insert into attached_log.log(n) values(3)"));
-    auto log = Database::open(logPath);
-    EXPECT_EQ(rowsOf(group, "select n from stored", {"n"}), (Rows{{"2"}}));
-    EXPECT_EQ(rowsOf(log, "select n from log", {"n"}), (Rows{{"2"}}));
-}
-
-TEST(AttachedDatabase, AMissingFileOrABadNameIsRefusedAndNothingIsCreated) {
-    TempFolder folder;
-    auto group = Database::create(folder.file("group.mdb"));
-    EXPECT_THROW(group.attach(folder.file("missing.mdb"), "other"), DatabaseError);
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.mdb"));
-    Database::create(folder.file("other.mdb"));
-    EXPECT_THROW(group.attach(folder.file("other.mdb"), "bad name"), DatabaseError);
-    EXPECT_THROW(group.attach(folder.file("other.mdb"), "x\"; drop table y; --"), DatabaseError);
-    {
-        std::ofstream text(folder.path() / "text.mdb");
-        text << "not a database";
-    }
-    EXPECT_THROW(group.attach(folder.file("text.mdb"), "text_file"), DatabaseError);
-    EXPECT_NO_THROW(group.attach(folder.file("other.mdb"), "other"));
-}
-
 } // namespace
 } // namespace vamo::storage

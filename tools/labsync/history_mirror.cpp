@@ -91,6 +91,7 @@ HistoryMirror::HistoryMirror(PgConnection& connection, long long stationId,
                              const std::filesystem::path& stationFolder, Report report, std::int64_t settleNs)
     : connection_(connection),
       stationId_(std::to_string(stationId)),
+      stationFolder_(stationFolder),
       historyFile_(history::historyFile(stationFolder)),
       outputFolder_(stationFolder / "output"),
       report_(std::move(report)),
@@ -112,7 +113,7 @@ std::set<std::string> HistoryMirror::takeNewSubjects() {
 }
 
 std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
-    const auto identity = platform::regularFileIdentity(historyFile_);
+    const auto identity = history::historyIdentity(stationFolder_);
     if (!identity) {
         historyFileSeen_ = false;
         readIdentity_.reset();
@@ -155,7 +156,7 @@ std::optional<HistoryMirror::Read> HistoryMirror::readStation() {
     unreadable_ = false;
     reportedUnreadable_.reset();
     read.identity = *identity;
-    read.settled = platform::identitySettled(*identity, readStart, settleNs_);
+    read.settled = history::identitySettled(*identity, readStart, settleNs_);
     readIdentity_ = identity;
     readSettled_ = read.settled;
     return read;
@@ -373,6 +374,10 @@ HistoryMirror::Verdict HistoryMirror::checkGroup(const std::string& name, const 
     }
     if (check.status == history::GroupCheck::Status::Intact) {
         return Verdict::Mirror;
+    }
+    if (check.status == history::GroupCheck::Status::Pending) {
+        // Stored, its entries not appended yet: the station appends them at its next start.
+        return Verdict::Wait;
     }
     // What was read is one state of the file only when the file did not change while it was read, and the
     // history read after it holds the entry of that state only when the history had settled too.

@@ -101,7 +101,7 @@ public:
 private:
     struct Read {
         std::vector<history::Entry> entries;
-        platform::FileIdentity identity;
+        history::HistoryIdentity identity;
         bool settled = false;
     };
     std::optional<Read> readStation();
@@ -114,6 +114,7 @@ private:
 
     PgConnection& connection_;
     std::string stationId_;
+    std::filesystem::path stationFolder_;
     std::filesystem::path historyFile_;
     std::filesystem::path outputFolder_;
     Report report_;
@@ -125,12 +126,12 @@ private:
     bool historyFileSeen_ = false;
     bool missingRecorded_ = false; // the history file's absence was checked since it was last seen
     // The history file as last read, and whether it had settled; none before the first read.
-    std::optional<platform::FileIdentity> readIdentity_;
+    std::optional<history::HistoryIdentity> readIdentity_;
     bool readSettled_ = false;
     // A history that cannot be read is reported once per state of its file.
-    std::optional<platform::FileIdentity> reportedUnreadable_;
+    std::optional<history::HistoryIdentity> reportedUnreadable_;
     // The history as last read when the lab database refused its entries: not read again until it changes.
-    std::optional<platform::FileIdentity> refusedIdentity_;
+    std::optional<history::HistoryIdentity> refusedIdentity_;
     bool unreadable_ = false;
     std::set<std::string> newSubjects_;
     // Group files found gone without a group-deleted entry yet, since when (file clock).

@@ -30,8 +30,9 @@ TEST_F(CompletionTest, FirstSpecimenStoresItsCurveResultsCountAndGridRow) {
     EXPECT_EQ(specimen(300.0f), 0);
     const auto file = groupFile(kGroup, "7");
     const auto names = tables(file);
+    // The store's entry for the station history is kept beside it (history_pending).
     EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
-              (std::vector<std::string>{"result_point1", "result1"}));
+              (std::vector<std::string>{"result_point1", "result1", "history_pending"}));
     EXPECT_EQ(rowsOf(file, "result_point1"), 3);
     {
         auto database = storage::Database::open(file.string());

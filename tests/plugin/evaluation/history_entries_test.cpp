@@ -6,6 +6,7 @@
 #include "history/station_check.h"
 #include "history/station_history.h"
 #include "plugin/frame/plugin_error.h"
+#include "storage/transaction.h"
 
 #include <algorithm>
 
@@ -111,6 +112,34 @@ TEST_F(HistoryEntries, TheHostsCurveDigestGivesTheSameHashAsTheStoredPoints) {
     EXPECT_EQ(entryDetail(history().lastFor(file.filename().string()).value(), "curve_digest"),
               entryDetail(entries[1], "curve_digest"));
     EXPECT_TRUE(history::verifyStation(root()).intact());
+}
+
+TEST_F(HistoryEntries, AnEntryThatCannotBeAppendedNowFollowsWithTheGroupsNextStore) {
+    use("conccomp");
+    panel().setText(FieldId::ComboBox_sjks, "3");
+    const auto file = groupFile(kRecordedGroup, "7");
+    const std::string name = file.filename().string();
+    specimen(300.0f);
+    {
+        // Another writer holds the history longer than a store waits for it: the specimen is stored all
+        // the same, its entry pending in the group file.
+        auto other = storage::Database::openKeepingLog((root() / "output" / "history.mdb").string());
+        storage::Transaction holding(other);
+        specimen(320.0f);
+    }
+    EXPECT_EQ(value(file, "test_set", "已试验块数"), "2");
+    EXPECT_EQ(history().entriesFor(name).size(), 2u);
+    EXPECT_EQ(history::checkGroupFile(root(), name).status, history::GroupCheck::Status::Pending);
+
+    specimen(400.0f, 1);
+    const auto entries = history().entriesFor(name);
+    ASSERT_EQ(entryKinds(entries),
+              (std::vector<std::string>{"group-created", "specimen-stored", "specimen-stored",
+                                        "specimen-stored", "group-evaluated"}));
+    EXPECT_EQ(entryDetail(entries[2], "peak"), "320.00");
+    EXPECT_EQ(entryDetail(entries[3], "content_before"), entries[2].contentHash);
+    const history::VerifyReport report = history::verifyStation(root());
+    EXPECT_TRUE(report.intact()) << (report.findings.empty() ? "" : report.findings[0].text);
 }
 
 TEST_F(HistoryEntries, AFailedEvaluationLeavesNoEntry) {

@@ -7,6 +7,7 @@
 #include "history/group_hash.h"
 #include "history/station_check.h"
 #include "history/station_history.h"
+#include "history/station_start.h"
 #include "lab/lab_history.h"
 #include "lab/lab_query.h"
 #include "storage/database.h"
@@ -512,6 +513,33 @@ TEST_P(LabHistoryTest, AHistoryThatCannotBeReadIsReportedOnceAndChangedGroupsWai
     EXPECT_EQ(repaired.written, 1u);
     EXPECT_EQ(lab->sql("select count(*) from specimens"), "2");
     EXPECT_EQ(lab->findings(), "");
+}
+
+TEST_P(LabHistoryTest, AGroupWhoseLastChangeWaitsForItsEntryWaitsWithoutAFinding) {
+    auto lab = newLab();
+    const std::string name = "SNKY-P1$28.mdb";
+    lab->station.recordGroup(name, 1);
+    lab->mirror().pass();
+    const std::string mirrored = lab->sql("select peak_text from specimens");
+    {
+        // Stored, and the program ended before it appended the entry.
+        auto history = history::StationHistory::open(lab->station.folder());
+        auto group = storage::Database::open(lab->station.file(name).string());
+        HistoryStation::changeGroup(history, group, name,
+                                    "update result1 set str='401.00' where result_name='峰值'", "{}", false);
+    }
+    const auto waiting = lab->mirror().pass();
+    EXPECT_EQ(waiting.written + waiting.findings, 0u);
+    EXPECT_EQ(lab->sql("select peak_text from specimens"), mirrored);
+
+    // The station's next start appends it: mirrored with its entry, nothing found wrong.
+    history::startStationHistory(lab->station.folder(), "test");
+    const auto appended = lab->mirror().pass();
+    EXPECT_EQ(appended.historyEntries, 1u);
+    EXPECT_EQ(appended.written, 1u);
+    EXPECT_EQ(lab->sql("select peak_text from specimens"), "401.00");
+    EXPECT_EQ(lab->findings(), "");
+    EXPECT_TRUE(lab->reports.empty()) << lab->allReports();
 }
 
 TEST_P(LabHistoryTest, AHistoryWhoseEntriesTheServerRefusesIsReportedOnceAndWaitsUntilItChanges) {
