@@ -12,8 +12,8 @@
 #include "host/reports/ui/report_command.h"
 #include "platform/dialogs.h"
 #include "platform/dynamic_library.h"
-#include "platform/log.h"
 #include "platform/file_io.h"
+#include "platform/log.h"
 #include "platform/product_version.h"
 #include "platform/single_instance.h"
 #include "platform/station_folder.h"
@@ -173,6 +173,11 @@ int main(int argc, char** argv) {
             vamo::platform::logInfo(vamo::platform::LogArea::Records,
                                     "station history: " + std::to_string(history.adopted.size())
                                         + " group files adopted");
+        }
+        for (const auto& name : history.completed) {
+            vamo::platform::logInfo(vamo::platform::LogArea::Records,
+                                    "station history: the entries of the last change to " + name
+                                        + " appended (the program had ended before it appended them)");
         }
     } catch (const std::exception& error) {
         dialogs.error(std::string("试验历史记录 output/history.mdb 无法打开: ") + error.what());
