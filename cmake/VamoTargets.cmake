@@ -61,6 +61,15 @@ else()
 endif()
 set(VAMO_PRIVATE_SHM_RUNNER ${PROJECT_SOURCE_DIR}/tests/support/private_shm.sh)
 
+# The test programs with a PostgreSQL server of their own (tests/support/lab_server.h) take turns where
+# stations play in real time beside them, which servers side by side starve of their polls; the core build
+# has no stations and runs them side by side.
+if(VAMO_CORE_ONLY)
+  set(VAMO_LAB_SERVER_LOCK "")
+else()
+  set(VAMO_LAB_SERVER_LOCK RESOURCE_LOCK lab_server)
+endif()
+
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
 # Widget tests run on Qt's offscreen platform; QT_APPLICATION gives them a QApplication for the whole run.
 # LOCKS names CTest resource locks (tests that share a fixed system name).

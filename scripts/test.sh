@@ -14,12 +14,14 @@ jobs=$(nproc)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVAMO_SANITIZE=ON -DVAMO_CORE_ONLY=ON \
   -DVAMO_FAST_TEST_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build-sanitize -j "$jobs"
+# Two tests per core: the lab's tests wait on their PostgreSQL servers part of the time.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir build-sanitize -j $((jobs * 2)) --output-on-failure --timeout 600
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAMO_FAST_TEST_BUILD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j "$jobs"
 # Most of this run is waiting: the whole-station tests play specimens in real time under their own X
-# servers and use little processor time (all tests together about 80 CPU-s), so three run per core.
+# servers and use little processor time (all tests together under three CPU-minutes), so three run per
+# core. Four per core starve the stations of the lab page's test, beside its browser, of their polls.
 ctest --test-dir build -j $((jobs * 3)) --output-on-failure --timeout 600

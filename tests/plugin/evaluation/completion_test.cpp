@@ -1,6 +1,7 @@
 // Specimen completion and group evaluation against real group record files.
 #include "completion_fixture.h"
 #include "history/station_check.h"
+#include "history/station_start.h"
 #include "platform/number_text.h"
 #include "plugin/evaluation/group_evaluation.h"
 #include "plugin/evaluation/summary_store.h"
@@ -476,9 +477,15 @@ TEST_F(CompletionTest, AKilledCompletionStoresTheWholeSpecimenOrNone) {
                 EXPECT_EQ(rowsOf(file, "result" + std::to_string(k)), 6);
             }
         }
-        // The entry of the store is there exactly when the specimen is: the chain is whole, the file holds
-        // what its last entry recorded.
-        const auto history = history::StationHistory::open(root());
+        // The entry of the store is there exactly when the specimen is, once the next start has appended
+        // an entry the kill left pending: the chain is whole, the file holds what its last entry recorded.
+        auto history = history::StationHistory::open(root());
+        EXPECT_TRUE(history::checkChain(history.entriesFrom(1)).empty()) << "attempt " << attempt;
+        const auto found = history::checkGroupFile(history, file).status;
+        EXPECT_TRUE(found == history::GroupCheck::Status::Intact
+                    || found == history::GroupCheck::Status::Pending)
+            << "attempt " << attempt;
+        EXPECT_TRUE(history::startStationHistory(root(), "test").warnings.empty()) << "attempt " << attempt;
         EXPECT_TRUE(history::checkChain(history.entriesFrom(1)).empty()) << "attempt " << attempt;
         EXPECT_EQ(history::checkGroupFile(history, file).status, history::GroupCheck::Status::Intact)
             << "attempt " << attempt;
