@@ -29,16 +29,36 @@ void GroupHistory::readBefore() {
     before_ = history::digestGroup(groupFile_, recorded_.curves, false);
     const history::GroupDigest& before = before_;
     history::GroupCheck check = history::checkGroupDigest(subject_, before, entries);
+    pending_ = {entries.empty() ? std::string() : entries.back().entryHash, {}};
     if (check.status == history::GroupCheck::Status::Pending) {
-        // The program ended before it appended the entries of the group's last change.
-        history_.appendPending(check.pending);
-        entries = history_.entriesFor(subject_);
-        life_ = history::presentLife(entries);
-        recorded_ = history::recordedSpecimens(life_);
-        check = history::checkGroupDigest(subject_, before, entries);
+        // The entries of the group's last change are not in the history yet (the program ended, or the
+        // history could not be written then): appended first, or else kept ahead of this change's.
+        try {
+            history_.appendPending(check.pending);
+            entries = history_.entriesFor(subject_);
+            life_ = history::presentLife(entries);
+            recorded_ = history::recordedSpecimens(life_);
+            pending_.afterHash = entries.back().entryHash;
+        } catch (const std::exception& error) {
+            platform::logWarning(platform::LogArea::Plugin, "the pending entries of " + subject_
+                                                                + " cannot be appended yet: " + error.what());
+            pending_ = check.pending;
+            for (const auto& waiting : pending_.entries) {
+                life_.push_back({0,
+                                 waiting.time,
+                                 waiting.user,
+                                 waiting.station,
+                                 waiting.kind,
+                                 waiting.subject,
+                                 waiting.detail,
+                                 waiting.contentHash,
+                                 {},
+                                 {}});
+            }
+        }
+        check.status = history::GroupCheck::Status::Intact;
     }
     contentBefore_ = before.contentHash;
-    pending_ = {entries.empty() ? std::string() : entries.back().entryHash, {}};
     // A plug-in loaded again since the group's start (after 打印报告) knows no tester: the group's own.
     if (user_.empty()) {
         for (const auto& [name, value] : before.testSet) {
@@ -82,7 +102,8 @@ void GroupHistory::commit(storage::Transaction& transaction) {
     } catch (const std::exception& error) {
         platform::logWarning(platform::LogArea::Plugin,
                              "the entries of the change to " + subject_
-                                 + " stay pending in the group file until the station starts again: "
+                                 + " stay pending in the group file until the group's next change or the "
+                                   "station's next start: "
                                  + error.what());
     }
     pending_.entries.clear();

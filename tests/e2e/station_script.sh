@@ -93,6 +93,13 @@ log_in() {
 }
 
 fresh_station() {
+    # xvfb-run starts the script once its server is up; one slow to take connections on a loaded machine
+    # is waited for here, so that the station's start does not fail on it.
+    for _ in $(seq 1 100); do
+        xdotool getdisplaygeometry > /dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdotool getdisplaygeometry > /dev/null 2>&1 || fail "the X server $DISPLAY does not answer"
     admin_password=583
     station=$work/station
     cp -a "$1/." "$station"

@@ -114,20 +114,22 @@ TEST_F(HistoryEntries, TheHostsCurveDigestGivesTheSameHashAsTheStoredPoints) {
     EXPECT_TRUE(history::verifyStation(root()).intact());
 }
 
-TEST_F(HistoryEntries, AnEntryThatCannotBeAppendedNowFollowsWithTheGroupsNextStore) {
+TEST_F(HistoryEntries, EntriesThatCannotBeAppendedNowFollowWithTheGroupsNextStore) {
     use("conccomp");
-    panel().setText(FieldId::ComboBox_sjks, "3");
+    panel().setText(FieldId::ComboBox_sjks, "4");
     const auto file = groupFile(kRecordedGroup, "7");
     const std::string name = file.filename().string();
     specimen(300.0f);
     {
-        // Another writer holds the history longer than a store waits for it: the specimen is stored all
-        // the same, its entry pending in the group file.
+        // Another writer holds the history longer than a store waits for it, over two stores: each
+        // specimen is stored all the same, the entries pending in the group file, the first one's kept
+        // ahead of the second's.
         auto other = storage::Database::openKeepingLog((root() / "output" / "history.mdb").string());
         storage::Transaction holding(other);
         specimen(320.0f);
+        specimen(330.0f);
     }
-    EXPECT_EQ(value(file, "test_set", "已试验块数"), "2");
+    EXPECT_EQ(value(file, "test_set", "已试验块数"), "3");
     EXPECT_EQ(history().entriesFor(name).size(), 2u);
     EXPECT_EQ(history::checkGroupFile(root(), name).status, history::GroupCheck::Status::Pending);
 
@@ -135,9 +137,11 @@ TEST_F(HistoryEntries, AnEntryThatCannotBeAppendedNowFollowsWithTheGroupsNextSto
     const auto entries = history().entriesFor(name);
     ASSERT_EQ(entryKinds(entries),
               (std::vector<std::string>{"group-created", "specimen-stored", "specimen-stored",
-                                        "specimen-stored", "group-evaluated"}));
+                                        "specimen-stored", "specimen-stored", "group-evaluated"}));
     EXPECT_EQ(entryDetail(entries[2], "peak"), "320.00");
+    EXPECT_EQ(entryDetail(entries[3], "peak"), "330.00");
     EXPECT_EQ(entryDetail(entries[3], "content_before"), entries[2].contentHash);
+    EXPECT_EQ(entryDetail(entries[4], "content_before"), entries[3].contentHash);
     const history::VerifyReport report = history::verifyStation(root());
     EXPECT_TRUE(report.intact()) << (report.findings.empty() ? "" : report.findings[0].text);
 }
