@@ -22,50 +22,15 @@ mkdir -p "$artifacts"
 
 source "$(dirname "$0")/station_script.sh"
 source "$(dirname "$0")/operator_script.sh"
+source "$(dirname "$0")/lab_script.sh"
 fresh_station "$station_source"
 
-# The server runs as postgres when root: its folder lies outside the private work folder.
-lab_dir=$(mktemp -d /tmp/vamo-e2e-lab-XXXXXX)
-chmod 755 "$lab_dir"
-stop_lab() {
-    "$lab_db" stop "$lab_dir" > /dev/null 2>&1 || true
-    rm -rf "$lab_dir"
-}
-trap 'cleanup; stop_lab' EXIT
+start_lab_server 0
 
-set +e
-connection=$("$lab_db" start "$lab_dir" 2> "$work/lab-db.log" | tail -n 1)
-status=$?
-set -e
-if [ "$status" -eq 3 ]; then
-    echo "SKIPPED: no PostgreSQL server binaries (scripts/install-deps.sh installs postgresql)"
-    exit 0
-fi
-[ -n "$connection" ] || fail "the lab database did not start"
-psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/psql
-# Runs one query on the lab database; prints the unaligned result.
-lab_sql() {
-    "$psql_bin" -d "$connection" -Atqc "$1" 2>> "$work/psql.log"
-}
-
-# The lab's administrator (the superuser on the server's socket): the roles and tables, a role for each
-# station and one for the record browsers. Each role's password goes from labsync's output into a
-# passfile of its own (mode 0600) and nowhere else; the roles connect over TLS, verified with the test CA.
-"$labsync" --db "$connection" --init > "$work/labsync-init.log" 2>&1 || fail "labsync --init failed"
-tls=$("$lab_db" tcp "$lab_dir")
-add_role() {
-    local output line
-    output=$("$labsync" --db "$connection" "$1" "$2" 2> "$work/labsync-add-$2.log") || fail "labsync $1 $2 failed"
-    line=$(grep -o "[*]:[*]:lab:$2:[A-Za-z0-9]*" <<< "$output") || fail "labsync $1 $2 printed no passfile line"
-    (umask 077 && echo "$line" > "$work/$2.pgpass")
-    if [ -n "${VAMO_LAB_PASSWORD_LIST:-}" ]; then
-        echo "${line##*:}" >> "$VAMO_LAB_PASSWORD_LIST"
-    fi
-    echo "$tls user=$2 passfile='$work/$2.pgpass'"
-}
-north_db=$(add_role --add-station north)
-south_db=$(add_role --add-station south)
-reader_db=$(add_role --add-reader browser)
+# The lab's administrator issues a role for each station and one for the record browsers.
+north_db=$(add_role "$labsync" --db "$connection" --add-station north)
+south_db=$(add_role "$labsync" --db "$connection" --add-station south)
+reader_db=$(add_role "$labsync" --db "$connection" --add-reader browser)
 "$labsync" --station "$station" --db "$north_db" --save-db --save-reader "$reader_db" > "$work/labsync-save.log" 2>&1 ||
     fail "labsync --save-db --save-reader failed"
 grep -q "^\[lab\]" "$station/sys_set.ini" || fail "the station's settings do not name the lab database"

@@ -26,47 +26,13 @@ fi
 
 source "$(dirname "$0")/station_script.sh"
 source "$(dirname "$0")/operator_script.sh"
+source "$(dirname "$0")/lab_script.sh"
 fresh_station "$station_source"
 browser="$(dirname "$0")/labweb_browser.py"
 
-# The server runs as postgres when root: its folder lies outside the private work folder.
-lab_dir=$(mktemp -d /tmp/vamo-e2e-labweb-XXXXXX)
-chmod 755 "$lab_dir"
-stop_lab() {
-    "$lab_db" stop "$lab_dir" > /dev/null 2>&1 || true
-    rm -rf "$lab_dir"
-}
-trap 'cleanup; stop_lab' EXIT
+start_lab_server 77
 
-set +e
-connection=$("$lab_db" start "$lab_dir" 2> "$work/lab-db.log" | tail -n 1)
-status=$?
-set -e
-if [ "$status" -eq 3 ]; then
-    echo "SKIPPED: no PostgreSQL server binaries (scripts/install-deps.sh installs postgresql)"
-    exit 77
-fi
-[ -n "$connection" ] || fail "the lab database did not start"
-psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/psql
-lab_sql() {
-    "$psql_bin" -d "$connection" -Atqc "$1" 2>> "$work/psql.log"
-}
-
-# The lab's administrator (the superuser on the server's socket): the roles and tables, north's role and
-# the page's. Each role's password goes from the program's output into a passfile of its own (mode 0600)
-# and nowhere else; the roles connect over TLS, verified with the test CA.
-"$labsync" --db "$connection" --init > "$work/labsync-init.log" 2>&1 || fail "labsync --init failed"
-tls=$("$lab_db" tcp "$lab_dir")
-add_role() {
-    local output line
-    output=$("$@" 2> "$work/add-${*: -1}.log") || fail "$* failed"
-    line=$(grep -o "[*]:[*]:lab:${*: -1}:[A-Za-z0-9]*" <<< "$output") || fail "$* printed no passfile line"
-    (umask 077 && echo "$line" > "$work/${*: -1}.pgpass")
-    if [ -n "${VAMO_LAB_PASSWORD_LIST:-}" ]; then
-        echo "${line##*:}" >> "$VAMO_LAB_PASSWORD_LIST"
-    fi
-    echo "$tls user=${*: -1} passfile='$work/${*: -1}.pgpass'"
-}
+# The lab's administrator issues north's role and the page's.
 north_db=$(add_role "$labsync" --db "$connection" --add-station north)
 page_db=$(add_role "$labweb" --db "$connection" --add-role labpage)
 printf '[peizhi_set]\nsbmc=north\ndwmc=检测中心\nsbbh=YJ-01\n' > "$station/shangchuan/pz_set.ini"
